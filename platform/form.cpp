@@ -1,0 +1,53 @@
+#include "form.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+Form::Form(QWidget *parent) : QWidget(parent, Qt::Window) {}
+
+void Form::showForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form::setClientSize(int width, int height) { resize(width, height); }
+
+void Form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        emit formShow();
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit formActivate();
+}
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && m_defaultButton && m_defaultButton->isVisible() && m_defaultButton->isEnabled()) {
+        m_defaultButton->click();
+        return;
+    }
+    if (key == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible()
+        && m_cancelButton->isEnabled()) {
+        m_cancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (m_mainForm)
+        QCoreApplication::quit();
+}

@@ -1,0 +1,60 @@
+#include "guard.h"
+
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace {
+QString g_title;
+bool g_titleSet = false;
+} // namespace
+
+void setApplicationTitle(const QString &title)
+{
+    g_title = title;
+    g_titleSet = true;
+    if (qApp)
+        QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString applicationTitle()
+{
+    if (g_titleSet)
+        return g_title;
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+namespace guard {
+
+QString withFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showError(const QString &message)
+{
+    Dialogs::instance().message(QApplication::activeWindow(), Dialogs::Icon::Error,
+                                applicationTitle(), withFullStop(message));
+}
+
+void run(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const PlatformError &e) {
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace guard

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QString>
+#include <functional>
+
+// Handlers run under this guard: an error that escapes a handler ends it where
+// it was raised and is shown in the platform's error box; the program goes on.
+// Exceptions never cross Qt's event dispatch.
+namespace guard {
+
+// The box text: the message, with a full stop appended when its last character
+// has a code above that of the full stop.
+QString withFullStop(const QString &message);
+
+// Shows the platform's error box titled with the application title.
+void showError(const QString &message);
+
+void run(const std::function<void()> &handler);
+
+// Wraps a handler for QObject::connect.
+inline auto guarded(std::function<void()> handler)
+{
+    return [handler = std::move(handler)]() { run(handler); };
+}
+
+} // namespace guard
+
+// The application title: the task-bar name and the error box's title. Until a
+// program sets one it is the program file's name up to its first full stop,
+// every character after the first in lower case.
+void setApplicationTitle(const QString &title);
+QString applicationTitle();

@@ -1,0 +1,143 @@
+#include "udpcomponent.h"
+
+#include "errors.h"
+#include "eventwait.h"
+
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QUdpSocket>
+#include <cerrno>
+
+namespace {
+
+bool parseDottedIPv4(const QString &text, QHostAddress *out)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const uint n = p.toUInt(&ok, 10);
+        if (!ok || p.isEmpty() || n > 255)
+            return false;
+        value = (value << 8) | n;
+    }
+    *out = QHostAddress(value);
+    return true;
+}
+
+// One lookup, waiting in a nested loop so the program keeps running meanwhile.
+QHostAddress lookupOnce(const QString &host)
+{
+    QHostAddress found;
+    EventWait wait(UdpComponent::kLookupTimeoutMs);
+    auto *context = new QObject;
+    QHostInfo::lookupHost(host, context, [&found, &wait](const QHostInfo &info) {
+        for (const QHostAddress &a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                found = a;
+                break;
+            }
+        }
+        wait.done();
+    });
+    wait.exec();
+    // Deleting the context drops a late answer instead of calling into a dead frame.
+    delete context;
+    return found;
+}
+
+} // namespace
+
+UdpComponent::UdpComponent(QObject *parent) : QObject(parent) {}
+
+UdpComponent::~UdpComponent() = default;
+
+void UdpComponent::setLocalPort(int port)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->close();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    auto *socket = new QUdpSocket(this);
+    m_localPort = port;
+    if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        if (socket->error() == QAbstractSocket::SocketResourceError) {
+            const int err = errno;
+            delete socket;
+            throw PlatformError(QStringLiteral("Unknown Error No. %1").arg(err), err);
+        }
+        // A port in use is not reported: the socket stays, unbound, as the tool expects.
+    }
+    m_socket = socket;
+    connect(socket, &QUdpSocket::readyRead, this, &UdpComponent::readPending);
+}
+
+QHostAddress UdpComponent::resolve(const QString &host)
+{
+    QHostAddress address;
+    if (parseDottedIPv4(host, &address))
+        return address;
+    if (!host.trimmed().isEmpty()) {
+        for (int attempt = 0; attempt < 2 && address.isNull(); ++attempt)
+            address = lookupOnce(host);
+    }
+    if (address.isNull())
+        throw PlatformError(QStringLiteral("Host Lookup Canceled"));
+    return address;
+}
+
+void UdpComponent::send(const QByteArray &datagram)
+{
+    if (datagram.isEmpty())
+        throw PlatformError(QStringLiteral("Invalid stream"));
+    const QHostAddress address = resolve(RemoteHost);
+    if (address.toIPv4Address() == 0)
+        throw PlatformError(QStringLiteral("Null Remote Address"));
+    if (!m_socket)
+        setLocalPort(m_localPort);
+    // The send's result is not looked at: an unreachable network is not reported.
+    m_socket->writeDatagram(datagram, address, quint16(RemotePort));
+}
+
+void UdpComponent::readPending()
+{
+    QPointer<QUdpSocket> socket = m_socket;
+    while (socket && socket == m_socket && socket->hasPendingDatagrams()) {
+        QByteArray buffer(kMaxReceive, Qt::Uninitialized);
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 n = socket->readDatagram(buffer.data(), buffer.size(), &from, &fromPort);
+        m_last = n > 0 ? buffer.left(int(n)) : QByteArray();
+        bool ok = false;
+        const quint32 v4 = from.toIPv4Address(&ok);
+        const QString fromIp = ok ? QStringLiteral("%1.%2.%3.%4")
+                                        .arg(v4 >> 24)
+                                        .arg((v4 >> 16) & 0xFF)
+                                        .arg((v4 >> 8) & 0xFF)
+                                        .arg(v4 & 0xFF)
+                                  : QStringLiteral("0.0.0.0");
+        emit dataReceived(int(n), fromIp, fromPort);
+    }
+}
+
+QString localHostAddress()
+{
+    const QByteArray pinned = qgetenv("VQD_LOCAL_IP");
+    if (!pinned.isEmpty())
+        return QString::fromLatin1(pinned);
+    const QString name = QHostInfo::localHostName();
+    if (name.isEmpty())
+        return QStringLiteral("0.0.0.0");
+    const QHostInfo info = QHostInfo::fromName(name);
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
+    }
+    return QString();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+// Stand-in for the UDP component the service tool was built on: plain
+// RemoteHost/RemotePort settings read by the next send, and a LocalPort whose
+// every assignment closes the socket and binds a new one on all addresses.
+class UdpComponent : public QObject {
+    Q_OBJECT
+public:
+    // The component receives at most this many bytes of a datagram.
+    static constexpr int kMaxReceive = 2048;
+    // A host-name lookup that takes longer counts as failed.
+    static constexpr int kLookupTimeoutMs = 5000;
+
+    explicit UdpComponent(QObject *parent = nullptr);
+    ~UdpComponent() override;
+
+    QString RemoteHost;
+    int RemotePort = 0;
+
+    int localPort() const { return m_localPort; }
+    // Closes the socket, opens a new one, binds it to the port on all local
+    // addresses (a failed bind is not reported) and listens for datagrams.
+    // Raises "Unknown Error No. <n>" when no socket can be made.
+    void setLocalPort(int port);
+
+    // Sends the whole buffer as one datagram to RemoteHost:RemotePort.
+    // Raises "Invalid stream", "Host Lookup Canceled" or "Null Remote Address".
+    void send(const QByteArray &datagram);
+
+    // The datagram of the current dataReceived event (at most kMaxReceive bytes).
+    QByteArray readStream() const { return m_last; }
+
+    // Resolves a dotted IPv4 text directly, anything else by two lookups.
+    static QHostAddress resolve(const QString &host);
+
+signals:
+    // Fired once per datagram; numberBytes is -1 when the receive failed.
+    void dataReceived(int numberBytes, const QString &fromIp, int port);
+
+private:
+    void readPending();
+
+    QUdpSocket *m_socket = nullptr;
+    int m_localPort = 0;
+    QByteArray m_last;
+};
+
+// The PC's own IPv4 address from its host name: the first IPv4 address found,
+// "0.0.0.0" when the host name can't be read, empty when nothing is found.
+// VQD_LOCAL_IP, when set, replaces the lookup (multi-homed PCs, tests).
+QString localHostAddress();
