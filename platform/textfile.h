@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Pascal-style text file: 8-bit lines ending in LF or CR LF, Ctrl-Z ends the
+// file, integers read with the Val rules, lines written with CR LF. Every
+// failure raises InOutError with the runtime error number:
+//   2 file not found, 5 access denied, 100 read error, 101 write error,
+//   103 file not open, 104 not open for input, 105 not open for output,
+//   106 invalid numeric input.
+class TextFile {
+public:
+    explicit TextFile(const QString &name = {});
+    ~TextFile();
+    TextFile(const TextFile &) = delete;
+    TextFile &operator=(const TextFile &) = delete;
+
+    // Binds the variable to a file name; closes a file that is open.
+    void assign(const QString &name);
+    QString name() const { return m_name; }
+
+    void reset();   // open for reading (missing file: code 2)
+    void rewrite(); // create or truncate for writing
+    void append();  // open for appending (missing file: code 2)
+    // Flushes written data to disk before closing; closing a closed file raises 103.
+    void close();
+    bool isOpen() const { return m_mode != Mode::Closed; }
+
+    // True at the end of the file or at a Ctrl-Z.
+    bool eof();
+    // The text up to the line end, at most maxLen characters (-1: all); the
+    // rest of the line and its end are skipped. At the end of the file: empty.
+    QByteArray readLine(int maxLen = -1);
+    // Val rules: characters 0-32 (line ends included) skipped, then at most 32
+    // characters up to the next one of 0-32; at the end of the file 0. Leaves
+    // the rest of the line unread (readLn skips it).
+    qint32 readInteger();
+    // Skips to the start of the next line.
+    void readLn();
+
+    void writeLine(const QByteArray &line); // line + CR LF
+
+    static bool exists(const QString &name);
+
+private:
+    enum class Mode { Closed, Input, Output };
+
+    void open(QIODevice::OpenMode how, bool mustExist);
+    void requireInput();
+    [[noreturn]] void raise(int code) const;
+
+    QString m_name;
+    Mode m_mode = Mode::Closed;
+    QFile m_file;
+    QByteArray m_data; // input: the whole file up to its first Ctrl-Z
+    qsizetype m_pos = 0;
+};
+
+// Pascal's Val for a 32-bit integer: optional sign, decimal digits, or
+// hexadecimal after "$", "x", "X", "0x" or "0X". Nothing else, nothing empty,
+// nothing beyond 32 bits. Returns false when the text is no number.
+bool pascalVal(const QByteArray &text, qint32 *value);
