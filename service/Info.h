@@ -1,0 +1,16 @@
+#pragma once
+
+#include "form.h"
+
+class QPushButton;
+
+// The about box.
+class TFormInfo : public Form {
+    Q_OBJECT
+public:
+    TFormInfo();
+
+    void BitBtn1Click();
+
+    QPushButton *BitBtn1;
+};

@@ -1,0 +1,24 @@
+#include "edition.h"
+#include "servicetool.h"
+#include "translations.h"
+
+#include <QApplication>
+#include <QTranslator>
+
+// Built twice: as VQD_en (English) and, with VQD_GERMAN_EDITION, as Velquard.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installGermanPlatformTexts(app);
+#ifdef VQD_GERMAN_EDITION
+    constexpr Edition edition = Edition::German;
+    QTranslator texts;
+    if (texts.load(QStringLiteral(":/i18n/velquard_de.qm")))
+        QCoreApplication::installTranslator(&texts);
+#else
+    constexpr Edition edition = Edition::English;
+#endif
+    ServiceTool tool(QCoreApplication::arguments(), edition);
+    tool.start();
+    return app.exec();
+}

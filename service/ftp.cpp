@@ -1,0 +1,94 @@
+#include "ftp.h"
+
+#include "Main.h"
+#include "guard.h"
+#include "servicetool.h"
+#include "typinglimit.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+using guard::guarded;
+
+namespace {
+QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
+{
+    auto *edit = new QLineEdit(text, parent);
+    limitTyping(edit, maxTyped);
+    edit->setFont(QFont(QStringLiteral("Arial"), 9));
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, QColor(0, 0, 128));
+    edit->setPalette(p);
+    return edit;
+}
+} // namespace
+
+Tfftp::Tfftp(ServiceTool &app) : m_app(app)
+{
+    setWindowTitle(QStringLiteral("Upload Firmware"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto *group1 = new QGroupBox(tr("select Software Module"), this);
+    group1->setGeometry(16, 8, 297, 57);
+    EditSW = navyEdit(QStringLiteral("*.EXE"), group1, 200);
+    EditSW->setGeometry(16, 24, 233, 23);
+    SpeedButton1 = new QToolButton(group1);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setGeometry(256, 24, 24, 24);
+
+    auto *group2 = new QGroupBox(tr("File access"), this);
+    group2->setGeometry(16, 72, 297, 97);
+    Label1 = new QLabel(tr("Username"), group2);
+    Label1->setGeometry(16, 24, 81, 13);
+    Edit1 = navyEdit(QStringLiteral("A"), group2, 10);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setGeometry(128, 24, 121, 23);
+    Label2 = new QLabel(tr("Password"), group2);
+    Label2->setGeometry(16, 56, 81, 13);
+    Edit2 = navyEdit(app.settings().ftpPassword, group2, 10);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setGeometry(128, 56, 121, 23);
+
+    auto *group3 = new QGroupBox(this);
+    group3->setGeometry(16, 176, 297, 49);
+    Label3 = new QLabel(tr("Select Software-Module"), group3);
+    Label3->setGeometry(16, 16, 265, 25);
+    Label3->setAlignment(Qt::AlignCenter);
+    QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
+    Label3->setFont(status);
+
+    BitBtnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                               QStringLiteral("Upload"), this);
+    BitBtnOK->setGeometry(72, 240, 81, 25);
+    BitBtnEsc =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
+    BitBtnEsc->setGeometry(184, 240, 81, 25);
+    setDefaultButton(BitBtnOK);
+    setCancelButton(BitBtnEsc);
+    setTabOrder(EditSW, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, BitBtnOK);
+    setTabOrder(BitBtnOK, BitBtnEsc);
+    resize(329, 277);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(BitBtnEsc, &QPushButton::clicked, this, guarded([this] { BitBtnEscClick(); }));
+}
+
+void Tfftp::SpeedButton1Click()
+{
+    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    dialog.Filter = tr("Software-Module (vqd*.exe)|VQD*.EXE");
+    dialog.Title = tr("Select Software-Module", "dialog title");
+    dialog.FileName = QStringLiteral("VQD*.EXE");
+    dialog.DefaultExt = QStringLiteral("EXE");
+    if (dialog.Execute())
+        EditSW->setText(dialog.FileName);
+}
+
+void Tfftp::BitBtnEscClick() { close(); }

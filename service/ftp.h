@@ -1,0 +1,36 @@
+#pragma once
+
+#include "form.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class ServiceTool;
+
+// The FTP window: holds the module's FTP account fields, which every FTP
+// exchange of the service tool uses, and a firmware upload dialogue.
+class Tfftp : public Form {
+    Q_OBJECT
+public:
+    explicit Tfftp(ServiceTool &app);
+
+    void SpeedButton1Click();
+    void BitBtnEscClick();
+
+    QLineEdit *EditSW;
+    QToolButton *SpeedButton1;
+    QLabel *Label1;
+    QLabel *Label2;
+    // The FTP user name: "A" at start, then whatever the version rule wrote last.
+    QLineEdit *Edit1;
+    // The FTP password, from the settings.
+    QLineEdit *Edit2;
+    QLabel *Label3;
+    QPushButton *BitBtnOK;
+    QPushButton *BitBtnEsc;
+
+private:
+    ServiceTool &m_app;
+};

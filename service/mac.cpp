@@ -1,0 +1,121 @@
+#include "mac.h"
+
+#include "Main.h"
+#include "errors.h"
+#include "guard.h"
+#include "macpool.h"
+#include "servicetool.h"
+#include "text8.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStyle>
+
+using guard::guarded;
+
+namespace {
+QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
+{
+    auto *edit = new QLineEdit(QStringLiteral("--:--:--:--:--:--"), parent);
+    QFont f = edit->font();
+    f.setBold(true);
+    edit->setFont(f);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, background);
+    edit->setPalette(p);
+    return edit;
+}
+} // namespace
+
+TFormMAC::TFormMAC(ServiceTool &app) : m_app(app)
+{
+    setWindowTitle(QStringLiteral("Ostrel.5 MAC-address"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    move(193, 114);
+
+    auto *group1 = new QGroupBox(QStringLiteral("MAC-address"), this);
+    group1->setGeometry(8, 8, 161, 49);
+    EditMACa = coloredEdit(group1, QColor(0xA6, 0xCA, 0xF0));
+    EditMACa->setReadOnly(true);
+    EditMACa->setGeometry(16, 16, 129, 21);
+
+    auto *group2 = new QGroupBox(this);
+    group2->setGeometry(8, 72, 161, 113);
+    ButtonMAC1 = new QPushButton(QStringLiteral("Get address from IEEE list"), group2);
+    ButtonMAC1->setGeometry(8, 16, 145, 25);
+    EditMACn = coloredEdit(group2, QColor(0xC0, 0xDC, 0xC0));
+    EditMACn->setGeometry(16, 48, 129, 21);
+    BitBtnMAC = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                QStringLiteral("program MAC to device"), group2);
+    BitBtnMAC->setGeometry(8, 80, 145, 25);
+    BitBtnMAC->setEnabled(false);
+    setDefaultButton(BitBtnMAC);
+    setTabOrder(EditMACa, ButtonMAC1);
+    setTabOrder(ButtonMAC1, EditMACn);
+    setTabOrder(EditMACn, BitBtnMAC);
+    resize(178, 193);
+
+    connect(this, &Form::formShow, this, guarded([this] { FormShow(); }));
+    connect(ButtonMAC1, &QPushButton::clicked, this, guarded([this] { ButtonMAC1Click(); }));
+    connect(BitBtnMAC, &QPushButton::clicked, this, guarded([this] { BitBtnMACClick(); }));
+    connect(EditMACn, &QLineEdit::textChanged, this, guarded([this] { EditMACnChange(); }));
+}
+
+void TFormMAC::FormShow()
+{
+    QByteArray &rec = m_app.Form1->RecStr;
+    rec.remove(0, 2);
+    EditMACa->setText(text8::toQString(rec));
+    ButtonMAC1->setEnabled(QFile::exists(m_app.settings().macPoolFile));
+}
+
+void TFormMAC::ButtonMAC1Click()
+{
+    const QString path = m_app.settings().macPoolFile;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const auto readLine = [&file] {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    };
+    const std::optional<quint32> oui = macpool::parseLine(readLine());
+    const std::optional<quint32> count = macpool::parseLine(readLine());
+    file.close();
+    m_poolRead = false;
+    if (!oui || !count || *oui > macpool::kMaxPart)
+        throw PlatformError(tr("The MAC address pool file %1 holds no valid address").arg(path));
+    if (*count > macpool::kMaxPart)
+        throw PlatformError(tr("The MAC address pool %1 is used up").arg(path));
+    MacOUI = qint32(*oui);
+    MacCount = qint32(*count);
+    m_poolRead = true;
+    EditMACn->setText(text8::toQString(macpool::address(*oui, *count)));
+    BitBtnMAC->setEnabled(true);
+}
+
+void TFormMAC::BitBtnMACClick()
+{
+    m_app.Form1->DataSend("F4" + text8::fromQString(EditMACn->text()).left(24), 0);
+    if (m_poolRead) {
+        ++MacCount;
+        // Written whole or not at all: a half-written pool would hand out an address twice.
+        QSaveFile file(m_app.settings().macPoolFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(macpool::fileContent(quint32(MacOUI), quint32(MacCount)));
+            file.commit();
+        }
+    }
+    m_app.Form1->MACAdresse1->setCheckable(true);
+    m_app.Form1->MACAdresse1->setChecked(true);
+    close();
+}
+
+void TFormMAC::EditMACnChange() { BitBtnMAC->setEnabled(true); }

@@ -1,0 +1,45 @@
+#include "servicetool.h"
+
+#include "Info.h"
+#include "Main.h"
+#include "cmd.h"
+#include "ftp.h"
+#include "guard.h"
+#include "ipchg.h"
+#include "mac.h"
+
+ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
+    : m_arguments(arguments), m_settings(std::move(settings)), m_edition(&editionInfo(edition))
+{
+    setApplicationTitle(m_edition->applicationTitle);
+    m_form1 = std::make_unique<TForm1>(*this);
+    Form1 = m_form1.get();
+    m_formIP = std::make_unique<TFormIP>(*this);
+    FormIP = m_formIP.get();
+    m_fftp = std::make_unique<Tfftp>(*this);
+    fftp = m_fftp.get();
+    m_formInfo = std::make_unique<TFormInfo>();
+    FormInfo = m_formInfo.get();
+    m_fcmd = std::make_unique<TFcmd>(*this);
+    Fcmd = m_fcmd.get();
+    m_formMAC = std::make_unique<TFormMAC>(*this);
+    FormMAC = m_formMAC.get();
+}
+
+// Windows go in the reverse order of their creation.
+ServiceTool::~ServiceTool()
+{
+    m_formMAC.reset();
+    m_fcmd.reset();
+    m_formInfo.reset();
+    m_fftp.reset();
+    m_formIP.reset();
+    m_form1.reset();
+}
+
+void ServiceTool::start() { Form1->show(); }
+
+QString ServiceTool::firstParameter() const
+{
+    return m_arguments.size() > 1 ? m_arguments.at(1) : QString();
+}
