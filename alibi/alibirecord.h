@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The alibi record line: fixed columns counted from 1 (number 1-6, date 7-14,
+// time 15-20, weight 21-27, unit 28-29, tare 30-36, tare marker 37-38, optional
+// text 39-53), ended by five characters holding the decimal checksum of
+// everything before them. The scale writes the checksum; we only verify it.
+
+// Register start value shared with the scale's firmware.
+constexpr quint16 kChecksumStart = 0x0000;
+
+// Shown in place of a record whose checksum does not match.
+extern const char kChecksumErrorLine[];
+
+// The scale's record checksum: one CRC-16 shift per character, the character
+// mixed in after the shift, the previous character into the high byte. The
+// scale counts characters in 8 bits, so only length mod 256 of them count.
+quint16 Crc_Line(const QByteArray &text);
+
+// The checksum field read like Pascal's Val without its error check: blanks,
+// sign, decimal or "$"/"x"/"0x" hexadecimal digits. A clean field gives the
+// signed number; otherwise the digits before the first other character,
+// unsigned, or 0.
+qint64 checksumFieldValue(const QByteArray &field);
+
+// One line of the record display for one record line, or kChecksumErrorLine.
+// Lines too short for the record format are shown as far as they reach;
+// a line of no more than the five checksum characters counts as an error.
+QByteArray recordDisplayLine(const QByteArray &record);
+
+// "T47_" + month + two-digit year + ".MEM" for a record as received: month
+// from columns 9-10, year from columns 13-14, as far as the record reaches.
+// Characters that would leave the working folder or are not allowed in a
+// file name become '_'.
+QByteArray monthlyFileName(const QByteArray &record);
+
+// The same name for a month (1-12) and a year chosen in the window.
+QByteArray monthlyFileName(int month, int year);
