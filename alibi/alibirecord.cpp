@@ -1,5 +1,7 @@
 #include "alibirecord.h"
 
+#include "printjob.h"
+
 const char kChecksumErrorLine[] = "*** Checksum-Error ***";
 
 namespace {
@@ -151,4 +153,16 @@ QByteArray monthlyFileName(int month, int year)
         mm[0] = '0';
     const QByteArray yyyy = QByteArray::number(year).rightJustified(4, ' ');
     return nameFor(mm, yyyy.mid(2, 2));
+}
+
+void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines)
+{
+    constexpr int kHeaderTop = 50;
+    constexpr quint16 kFirstLineTop = 150;
+    job.setTitle(fileName);
+    job.begin();
+    job.textOut(kPrintLeft, kHeaderTop,
+                QStringLiteral("Alibispeicher-Ausdruck [") + fileName + QLatin1Char(']'));
+    printLines(job, lines, kFirstLineTop);
+    job.end();
 }

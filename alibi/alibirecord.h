@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtGlobal>
+
+class PrintJob;
 
 // The alibi record line: fixed columns counted from 1 (number 1-6, date 7-14,
 // time 15-20, weight 21-27, unit 28-29, tare 30-36, tare marker 37-38, optional
@@ -38,3 +41,8 @@ QByteArray monthlyFileName(const QByteArray &record);
 
 // The same name for a month (1-12) and a year chosen in the window.
 QByteArray monthlyFileName(int month, int year);
+
+// The printout of the record display: job titled with the file name, the
+// header "Alibispeicher-Ausdruck [name]" on the first page only, then the
+// lines from y 150 on; later pages start at their top.
+void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines);

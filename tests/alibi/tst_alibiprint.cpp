@@ -1,0 +1,157 @@
+#include "alibirecord.h"
+#include "errors.h"
+#include "pdfwords.h"
+#include "printjob.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The printout of the record display, printed to PDF and read back.
+class TestAlibiPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void headerAndFirstLines();
+    void pageBreak_data();
+    void pageBreak();
+    void breakOnReachingTheReserve();
+    void unwritablePrinterRaises();
+
+private:
+    QString print(const QString &name, const QStringList &lines);
+    static QStringList numbered(int count);
+
+    QTemporaryDir m_dir;
+    QPrinter *m_printer = nullptr;
+    std::unique_ptr<QPrinter> m_owner;
+    int m_lineHeight = 0;
+    int m_pageHeight = 0;
+};
+
+void TestAlibiPrint::init()
+{
+    m_owner = std::make_unique<QPrinter>();
+    m_printer = m_owner.get();
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(m_dir.filePath(QStringLiteral("out.pdf")));
+    PrintJob probe(m_printer);
+    m_lineHeight = probe.textHeight(QStringLiteral("X"));
+    m_pageHeight = probe.pageHeight();
+    QVERIFY(m_lineHeight > 0);
+    QVERIFY(m_pageHeight > 250);
+}
+
+QString TestAlibiPrint::print(const QString &name, const QStringList &lines)
+{
+    PrintJob job(m_printer);
+    printRecordDisplay(job, name, lines);
+    return m_printer->outputFileName();
+}
+
+QStringList TestAlibiPrint::numbered(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("Zeile%1").arg(i, 5, 10, QLatin1Char('0'));
+    return lines;
+}
+
+void TestAlibiPrint::headerAndFirstLines()
+{
+    const QString file = print(QStringLiteral("T47_0307.MEM"),
+                               {QStringLiteral(" #000123  17.12.2026"), QStringLiteral("Ende")});
+    const PdfContent pdf = readPdf(file, *m_printer);
+    QCOMPARE(pdf.pages, 1);
+    QCOMPARE(pdf.title, QStringLiteral("T47_0307.MEM"));
+
+    const PdfWord *header = pdf.find(QStringLiteral("Alibispeicher-Ausdruck"));
+    QVERIFY(header);
+    QVERIFY(pdf.find(QStringLiteral("[T47_0307.MEM]")));
+    QVERIFY(qAbs(header->x - 100) < 2);
+    QVERIFY(qAbs(header->y - 50) < 3);
+
+    const PdfWord *first = pdf.find(QStringLiteral("#000123"));
+    const PdfWord *second = pdf.find(QStringLiteral("Ende"));
+    QVERIFY(first && second);
+    QVERIFY2(qAbs(first->y - 150) < 3, qPrintable(QString::number(first->y)));
+    QVERIFY(qAbs(second->x - 100) < 2);
+    QVERIFY(qAbs(second->y - (150 + m_lineHeight)) < 3);
+}
+
+void TestAlibiPrint::pageBreak_data()
+{
+    QTest::addColumn<int>("extra");  // lines beyond a full first page
+    QTest::addColumn<int>("pages");
+    QTest::newRow("one short of the break") << -1 << 1;
+    QTest::newRow("break after the last line: an empty page") << 0 << 2;
+    QTest::newRow("next line tops page two") << 1 << 2;
+}
+
+void TestAlibiPrint::pageBreak()
+{
+    QFETCH(int, extra);
+    QFETCH(int, pages);
+    // The line whose advance reaches the page height less 100 ends a page.
+    const int breakAt = m_pageHeight - 100;
+    int firstPage = 1;
+    while (150 + firstPage * m_lineHeight < breakAt)
+        ++firstPage;
+    int laterPage = 1;
+    while (laterPage * m_lineHeight < breakAt)
+        ++laterPage;
+
+    const int count = firstPage + extra;
+    const PdfContent pdf = readPdf(print(QString(), numbered(count)), *m_printer);
+    QCOMPARE(pdf.pages, pages);
+    QCOMPARE(pdf.onPage(1).size(), 2 + qMin(count, firstPage)); // header is two words
+    const PdfWord *last = pdf.find(numbered(count).last());
+    QVERIFY(last);
+    if (extra > 0) {
+        QCOMPARE(last->page, 2);
+        QVERIFY2(qAbs(last->y) < 3, qPrintable(QString::number(last->y)));
+    } else {
+        QCOMPARE(last->page, 1);
+    }
+
+    // A long display: every page after the first starts at its top and holds laterPage lines.
+    if (extra == 1) {
+        const int many = firstPage + 2 * laterPage + 1;
+        const QStringList lines = numbered(many);
+        const PdfContent big = readPdf(print(QStringLiteral("x"), lines), *m_printer);
+        QCOMPARE(big.pages, 4);
+        QCOMPARE(big.onPage(2).size(), laterPage);
+        QCOMPARE(big.onPage(2).first().text, lines.at(firstPage));
+        QVERIFY(qAbs(big.onPage(3).first().y) < 3);
+        QCOMPARE(big.onPage(4).size(), 1);
+    }
+}
+
+void TestAlibiPrint::breakOnReachingTheReserve()
+{
+    // A page on which line k brings y exactly to the page height less 100; the
+    // height is a whole number of points so that it maps to device units exactly.
+    const int dpi = m_printer->resolution();
+    int k = 10;
+    while ((150 + k * m_lineHeight + 100) * 72 % dpi != 0)
+        ++k;
+    const int height = 150 + k * m_lineHeight + 100;
+    m_printer->setPageSize(QPageSize(QSizeF(216, height * 72.0 / dpi), QPageSize::Point));
+    m_printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    QCOMPARE(PrintJob(m_printer).pageHeight(), height);
+
+    const PdfContent pdf = readPdf(print(QStringLiteral("x"), numbered(k + 1)), *m_printer);
+    QCOMPARE(pdf.pages, 2);
+    QCOMPARE(pdf.onPage(1).last().text, numbered(k).last());
+    QCOMPARE(pdf.onPage(2).size(), 1);
+}
+
+void TestAlibiPrint::unwritablePrinterRaises()
+{
+    m_printer->setOutputFileName(m_dir.filePath(QStringLiteral("missing/folder/out.pdf")));
+    PrintJob job(m_printer);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, printRecordDisplay(job, QStringLiteral("a"), {QStringLiteral("b")}));
+}
+
+QTEST_MAIN(TestAlibiPrint)
+#include "tst_alibiprint.moc"
