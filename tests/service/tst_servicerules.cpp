@@ -1,0 +1,208 @@
+// The service tool's pure rules: command texts, reply routing, MAC pool.
+#include "commands.h"
+#include "dispatch.h"
+#include "macpool.h"
+
+#include <QtTest>
+
+using dispatch::Route;
+
+class TestServiceRules : public QObject {
+    Q_OBJECT
+private slots:
+    void actionCommand_data();
+    void actionCommand();
+    void twoDigitText_data();
+    void twoDigitText();
+    void splitIpReply_data();
+    void splitIpReply();
+    void route_data();
+    void route();
+    void versionLetter_data();
+    void versionLetter();
+    void macPoolLine_data();
+    void macPoolLine();
+    void macPoolAddressAndFile();
+};
+
+void TestServiceRules::actionCommand_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("pretare");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("clearsVersionQuery");
+    QTest::newRow("scale 1 read value") << 1 << 6 << 0 << QByteArray("0501;F8") << true;
+    QTest::newRow("scale 12 pretare 250") << 12 << 5 << 250 << QByteArray("0512;04+00250") << false;
+    QTest::newRow("scale 3 date/time") << 3 << 0 << 0 << QByteArray("0503;F1240307090502") << false;
+    QTest::newRow("scale 7 set zero") << 7 << 3 << 0 << QByteArray("0507;01") << true;
+    QTest::newRow("scale 36 scale test") << 36 << 2 << 0 << QByteArray("0536;F2") << true;
+    QTest::newRow("pretare 0") << 1 << 5 << 0 << QByteArray("0501;04+00000") << false;
+    QTest::newRow("pretare 99999") << 1 << 5 << 99999 << QByteArray("0501;04+99999") << false;
+    QTest::newRow("pretare -1 keeps its sign") << 1 << 5 << -1 << QByteArray("0501;04+000-1") << false;
+    QTest::newRow("read version") << 1 << 1 << 0 << QByteArray("0501;F0") << true;
+    QTest::newRow("set/clear tare") << 1 << 4 << 0 << QByteArray("0501;02") << true;
+    QTest::newRow("read once") << 1 << 7 << 0 << QByteArray("0501;F9") << true;
+    QTest::newRow("register network") << 1 << 8 << 0 << QByteArray("0501;10") << true;
+    QTest::newRow("register manual") << 1 << 9 << 0 << QByteArray("0501;12") << true;
+}
+
+void TestServiceRules::actionCommand()
+{
+    QFETCH(int, scale);
+    QFETCH(int, index);
+    QFETCH(int, pretare);
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, clearsVersionQuery);
+    const QDateTime now(QDate(2024, 3, 7), QTime(9, 5, 2));
+    const QByteArray command = commands::actionCommand(index, pretare, now);
+    QCOMPARE(commands::prefixed(commands::twoDigitText(scale), command), datagram);
+    QCOMPARE(commands::actionClearsVersionQuery(index), clearsVersionQuery);
+}
+
+void TestServiceRules::twoDigitText_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("1") << 1 << QByteArray("01");
+    QTest::newRow("9") << 9 << QByteArray("09");
+    QTest::newRow("10") << 10 << QByteArray("10");
+    QTest::newRow("36") << 36 << QByteArray("36");
+    QTest::newRow("three digits keep the first two") << 123 << QByteArray("12");
+    QTest::newRow("negative") << -5 << QByteArray("-5");
+}
+
+void TestServiceRules::twoDigitText()
+{
+    QFETCH(int, value);
+    QFETCH(QByteArray, text);
+    QCOMPARE(commands::twoDigitText(value), text);
+    QCOMPARE(commands::frequencyCommand(value), "F3" + text);
+}
+
+void TestServiceRules::splitIpReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("ip");
+    QTest::addColumn<QByteArray>("mask");
+    QTest::addColumn<QByteArray>("gate");
+    QTest::newRow("three fields") << QByteArray("F610.0.0.7_255.255.0.0_10.0.0.1")
+                                  << QByteArray("10.0.0.7") << QByteArray("255.255.0.0")
+                                  << QByteArray("10.0.0.1");
+    QTest::newRow("code only") << QByteArray("F6") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("no underscore") << QByteArray("F6abc") << QByteArray() << QByteArray()
+                                   << QByteArray("abc");
+    QTest::newRow("one underscore") << QByteArray("F6a_b") << QByteArray("a") << QByteArray()
+                                    << QByteArray("b");
+    QTest::newRow("more underscores stay in the gateway")
+        << QByteArray("F6a_b_c_d_e") << QByteArray("a") << QByteArray("b") << QByteArray("c_d_e");
+    QTest::newRow("leading underscore") << QByteArray("F6_m_g") << QByteArray() << QByteArray("m")
+                                        << QByteArray("g");
+    QTest::newRow("long fields kept whole")
+        << QByteArray("F6123456789012345678_m_g") << QByteArray("123456789012345678")
+        << QByteArray("m") << QByteArray("g");
+}
+
+void TestServiceRules::splitIpReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, ip);
+    QFETCH(QByteArray, mask);
+    QFETCH(QByteArray, gate);
+    const commands::IpSettings s = commands::splitIpReply(reply);
+    QCOMPARE(s.ip, ip);
+    QCOMPARE(s.mask, mask);
+    QCOMPARE(s.gate, gate);
+    // What "Change" sends for these fields.
+    QCOMPARE(commands::ipChangeCommand(s.ip, s.mask, s.gate),
+             "F7" + ip + "_" + mask + "_" + gate + ";FF");
+}
+
+void TestServiceRules::route_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("discovery");
+    QTest::addColumn<bool>("versionQuery");
+    QTest::addColumn<Route>("route");
+    QTest::newRow("discovery token") << QByteArray("F0VQD V2") << true << true << Route::Discovered;
+    QTest::newRow("discovery token, any first two") << QByteArray("xxVQD") << true << false
+                                                    << Route::Discovered;
+    QTest::newRow("discovery token too short") << QByteArray("F0VQ") << true << true << Route::Drop;
+    QTest::newRow("discovery lower-case token") << QByteArray("F0vqd") << true << true << Route::Drop;
+    QTest::newRow("discovery F6 without token") << QByteArray("F6a_b_c") << true << true
+                                                << Route::Drop;
+    QTest::newRow("discovery F4 without token") << QByteArray("F4mac") << true << true << Route::Drop;
+    QTest::newRow("F0 with version query") << QByteArray("F0VQG") << false << true << Route::Version;
+    QTest::newRow("F0 without version query") << QByteArray("F0VQG") << false << false
+                                              << Route::Response;
+    QTest::newRow("F6") << QByteArray("F6a_b_c") << false << true << Route::IpSettings;
+    QTest::newRow("F4") << QByteArray("F4mac") << false << false << Route::MacAddress;
+    QTest::newRow("lower-case f6 is a response") << QByteArray("f6x") << false << false
+                                                 << Route::Response;
+    QTest::newRow("one byte") << QByteArray("F") << false << true << Route::Response;
+    QTest::newRow("empty") << QByteArray() << false << true << Route::Drop;
+    QTest::newRow("254 bytes") << QByteArray(254, 'x') << false << false << Route::Response;
+    QTest::newRow("255 bytes") << QByteArray(255, 'x') << false << false << Route::Drop;
+    QTest::newRow("binary") << QByteArray("\x00\xff\x80", 3) << false << false << Route::Response;
+}
+
+void TestServiceRules::route()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, discovery);
+    QFETCH(bool, versionQuery);
+    QFETCH(Route, route);
+    QCOMPARE(dispatch::route(reply, discovery, versionQuery), route);
+}
+
+void TestServiceRules::versionLetter_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("isG");
+    QTest::newRow("G") << QByteArray("F0VQG 1") << true;
+    QTest::newRow("g") << QByteArray("F0VQg 1") << false;
+    QTest::newRow("discovery reply") << QByteArray("F0VQD") << false;
+    QTest::newRow("too short") << QByteArray("F0VQ") << false;
+}
+
+void TestServiceRules::versionLetter()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, isG);
+    QCOMPARE(dispatch::versionLetterIsG(reply), isG);
+}
+
+void TestServiceRules::macPoolLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("six digits") << QByteArray("00A0B1") << true << quint32(0x00A0B1);
+    QTest::newRow("fewer digits") << QByteArray("A0B1") << true << quint32(0xA0B1);
+    QTest::newRow("empty") << QByteArray() << true << quint32(0);
+    QTest::newRow("lower case") << QByteArray("a0b1") << false << quint32(0);
+    QTest::newRow("blank") << QByteArray("A0 B1") << false << quint32(0);
+    QTest::newRow("only the first 20 characters")
+        << QByteArray("00000000000000000123zz") << true << quint32(0x123);
+}
+
+void TestServiceRules::macPoolLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QFETCH(quint32, value);
+    const std::optional<quint32> v = macpool::parseLine(line);
+    QCOMPARE(v.has_value(), valid);
+    if (valid)
+        QCOMPARE(*v, value);
+}
+
+void TestServiceRules::macPoolAddressAndFile()
+{
+    QCOMPARE(macpool::address(0x00A0B1, 0x000123), QByteArray("00:A0:B1:00:01:23"));
+    QCOMPARE(macpool::address(0xA0B1, 0), QByteArray("00:A0:B1:00:00:00"));
+    QCOMPARE(macpool::fileContent(0xA0B1, 0x124), QByteArray("00A0B1\r\n000124\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TestServiceRules)
+#include "tst_servicerules.moc"
