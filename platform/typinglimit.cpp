@@ -6,19 +6,24 @@
 namespace {
 class TypingLimit final : public QValidator {
 public:
-    TypingLimit(QLineEdit *edit, int maxLength) : QValidator(edit), m_edit(edit), m_max(maxLength) {}
+    TypingLimit(QLineEdit *edit, int maxLength) : QValidator(edit), m_max(maxLength)
+    {
+        m_accepted = edit->text().size();
+        // Every accepted change, the program's setText included, sets the bar for the next.
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString &text) { m_accepted = text.size(); });
+    }
 
     State validate(QString &input, int &) const override
     {
-        // The edit still holds the old text while the new one is validated.
-        if (input.size() <= m_max || input.size() <= m_edit->text().size())
+        if (input.size() <= m_max || input.size() <= m_accepted)
             return Acceptable;
         return Invalid;
     }
 
 private:
-    QLineEdit *m_edit;
     int m_max;
+    qsizetype m_accepted = 0;
 };
 } // namespace
 
