@@ -1,0 +1,13 @@
+#include "alibireader.h"
+#include "translations.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installGermanPlatformTexts(app);
+    AlibiReader reader(QCoreApplication::arguments());
+    reader.start();
+    return app.exec();
+}

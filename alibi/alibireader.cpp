@@ -1,0 +1,21 @@
+#include "alibireader.h"
+
+#include "Info.h"
+#include "ftp.h"
+#include "main.h"
+
+AlibiReader::AlibiReader(const QStringList &arguments) : m_arguments(arguments)
+{
+    m_form1 = std::make_unique<TForm1>(*this);
+    m_fftp = std::make_unique<Tfftp>(*this);
+    m_formInfo = std::make_unique<TFormInfo>();
+}
+
+AlibiReader::~AlibiReader()
+{
+    m_formInfo.reset();
+    m_fftp.reset();
+    m_form1.reset();
+}
+
+void AlibiReader::start() { m_form1->showForm(); }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "form.h"
+#include "link.h"
+#include "serialsettings.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+class AlibiReader;
+class ComPort;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class SpinEdit;
+
+// The alibi reader's main window: the month and year fields, the record
+// display, the buttons, the serial port and the link to the scale. Its set-up
+// runs at every activation that comes from the program's own windows (and at
+// the first one), not when a modal dialog closes or the user comes back from
+// another program.
+//
+// For the record handling:
+//   rxBuf()         the frame the link received last; the reply evaluation
+//                   reads and may change it (the link empties it only at the
+//                   next start character and at the reset).
+//   queueRequest(r) queues r for the link, replacing a request not yet taken.
+//   evaluateReply() runs at every frame end, after the link has gone idle.
+class TForm1 : public Form, private LinkIo {
+    Q_OBJECT
+public:
+    explicit TForm1(AlibiReader &program, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, at their places in Panel1 (PanFile below it).
+    QFrame *Panel1;
+    QLabel *LabMonth;
+    SpinEdit *SpinEdit1; // month
+    QLabel *LabYear;
+    SpinEdit *SpinEdit2; // year
+    QToolButton *SpeedButton1;
+    QPushButton *BShow;
+    QPushButton *BPrint;
+    QPushButton *BitBtn1;
+    QPushButton *BFtp;
+    QPushButton *BSer;
+    QPlainTextEdit *Memo;
+    QLabel *PanFile;
+    ::ComPort *ComPort;
+    QTimer *Timer1;
+
+    // State shared with the record handling and the FTP download window.
+    QString AlibiName;
+    quint8 AutoMode = 0;
+    QString ExeDir; // the program's folder, with its trailing separator
+    SerialSettings Settings;
+
+    void Show_Line(const QByteArray &s);
+    void ShowAlibi(const QString &fileName);
+    void wr_alibi();
+    void BShowClick();
+    void BPrintClick();
+    void FormActivate();
+    void SpeedButton1Click();
+    void BFtpClick();
+    void BitBtn1Click();
+    void BSerClick();
+    void ProgSerial();
+    void Timer1Timer();
+    void ComPortTriggerAvail(int count);
+    void evaluateReply();
+
+    QByteArray &rxBuf() { return m_link.RxBuf; }
+    void queueRequest(const QByteArray &request) { m_link.TxRequest = request; }
+    Link &link() { return m_link; }
+    AlibiReader &program() const { return m_program; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void writeChar(char c) override;
+    void closePort() override;
+    void evaluate() override { evaluateReply(); }
+    void onActivated();
+    void applyLetters();
+
+    AlibiReader &m_program;
+    Link m_link;
+    // The window that lost the activation last: tells where it came from.
+    QPointer<QObject> m_lastDeactivated;
+    bool m_activatedOnce = false;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon until a "Scale.ico" replaces it.
+QIcon programIcon();

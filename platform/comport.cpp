@@ -1,0 +1,168 @@
+#include "comport.h"
+
+#include "dialogs.h"
+#include "errors.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+namespace {
+
+// How long closing waits for written characters to leave.
+constexpr int kDrainTimeoutMs = 2000;
+
+QString parityText(ComPort::ParityMode p)
+{
+    switch (p) {
+    case ComPort::NoParity: return QStringLiteral("keine Parität");
+    case ComPort::OddParity: return QStringLiteral("ungerade Parität");
+    case ComPort::EvenParity: return QStringLiteral("gerade Parität");
+    case ComPort::MarkParity: return QStringLiteral("Mark-Parität");
+    case ComPort::SpaceParity: return QStringLiteral("Space-Parität");
+    }
+    return {};
+}
+
+} // namespace
+
+ComPort::ComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        const int n = available();
+        if (n > 0)
+            emit triggerAvail(n);
+    });
+    // A vanished device (an adapter pulled out) closes the port; the next
+    // write opens it again or raises.
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError && m_port->isOpen())
+            m_port->close();
+    });
+}
+
+ComPort::~ComPort() { close(); }
+
+QString ComPort::deviceForNumber(int number)
+{
+    const QByteArray fromEnv = qgetenv("T47_COM" + QByteArray::number(number));
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(number);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+QStringList ComPort::availablePorts()
+{
+    QStringList ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports << info.systemLocation();
+    return ports;
+}
+
+bool ComPort::isOpen() const { return m_port->isOpen(); }
+
+int ComPort::available() const { return m_port->isOpen() ? int(m_port->bytesAvailable()) : 0; }
+
+void ComPort::failOpen(const QString &reason)
+{
+    if (m_port->isOpen())
+        m_port->close();
+    throw PlatformError(QStringLiteral("Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2")
+                            .arg(m_device, reason));
+}
+
+void ComPort::open()
+{
+    close();
+    if (ComNumber == 0) {
+        QString chosen;
+        if (!Dialogs::instance().choosePort(QApplication::activeWindow(), availablePorts(), &chosen)
+            || chosen.isEmpty())
+            throw PlatformError(QStringLiteral("Keine serielle Schnittstelle ausgewählt"));
+        m_device = chosen;
+    } else {
+        m_device = deviceForNumber(ComNumber);
+    }
+    m_port->setPortName(m_device);
+    // Opened with settings every device accepts; the recorded ones follow one
+    // by one, so a refusal names the setting.
+    m_port->setBaudRate(9600);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = m_port->error();
+        const QFileInfo info(m_device);
+        if (e == QSerialPort::DeviceNotFoundError || !info.exists())
+            failOpen(QStringLiteral("Gerät nicht gefunden"));
+        if (e == QSerialPort::PermissionError) {
+            if (info.exists() && (!info.isReadable() || !info.isWritable()))
+                failOpen(QStringLiteral("Zugriff verweigert. Der Benutzer braucht Lese- und "
+                                        "Schreibrecht; meist genügt die Mitgliedschaft in der "
+                                        "Gruppe \"%1\", der das Gerät gehört (danach neu anmelden)")
+                             .arg(info.group()));
+            failOpen(QStringLiteral("Die Schnittstelle wird von einem anderen Programm benutzt"));
+        }
+        failOpen(m_port->errorString());
+    }
+    applySettings();
+    m_port->setDataTerminalReady(true);
+    m_port->setRequestToSend(true);
+    m_port->clearError();
+}
+
+void ComPort::applySettings()
+{
+    const auto refuse = [this](const QString &what) {
+        failOpen(QStringLiteral("die Einstellung %1 wird nicht angenommen").arg(what));
+    };
+    if (Baud <= 0 || !m_port->setBaudRate(Baud))
+        refuse(QStringLiteral("%1 Baud").arg(Baud));
+    if (DataBits < 5 || DataBits > 8 || !m_port->setDataBits(QSerialPort::DataBits(DataBits)))
+        refuse(QStringLiteral("%1 Datenbits").arg(DataBits));
+    static const QSerialPort::Parity qtParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                   QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                   QSerialPort::SpaceParity};
+    if (!m_port->setParity(qtParity[Parity]))
+        refuse(parityText(Parity));
+    if ((StopBits != 1 && StopBits != 2)
+        || !m_port->setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
+        refuse(QStringLiteral("%1 Stoppbits").arg(StopBits));
+}
+
+void ComPort::close()
+{
+    if (!m_port->isOpen())
+        return;
+    // The last acknowledgement of a read-out must reach the scale.
+    while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(kDrainTimeoutMs)) {
+    }
+    m_port->close();
+}
+
+void ComPort::writeChar(char c)
+{
+    if (!m_port->isOpen()) {
+        if (!AutoOpen)
+            throw PlatformError(QStringLiteral("Die serielle Schnittstelle ist geschlossen"));
+        open();
+    }
+    if (m_port->write(&c, 1) != 1)
+        throw PlatformError(QStringLiteral("Schreibfehler auf der seriellen Schnittstelle %1: %2")
+                                .arg(m_device, m_port->errorString()));
+}
+
+char ComPort::readChar()
+{
+    char c = 0;
+    if (!m_port->isOpen() || !m_port->getChar(&c))
+        throw PlatformError(QStringLiteral("Lesefehler auf der seriellen Schnittstelle %1")
+                                .arg(m_device));
+    return c;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+// The line settings the program put on the pty, read back from the master.
+struct PtyLineSettings {
+    int baud = 0;
+    int dataBits = 0;
+    bool parityEnabled = false;
+    bool parityOdd = false;
+    int stopBits = 0;
+};
+
+// A scale on the master side of a pty, answering the alibi reader's requests
+// in framing mode 0 (STX/ETX with DLE answers), 1 (SOH/EOT with ENQ/ACK) or 2
+// (bare STX/ETX). "401" starts the read-out with the first record, "400"
+// gives the next one, the end marker follows the last, and "41" is answered
+// with "41". The program opens slavePath(); the scale keeps the slave open
+// itself too, so the program may close and reopen it at will.
+class SimScale : public QObject {
+    Q_OBJECT
+public:
+    enum Fault {
+        NoFault = 0,
+        NoGoAhead = 1,  // never answers a start character
+        NoAck = 2,      // never acknowledges a request text
+        Noise = 4,      // control characters without a role inside every reply
+        Unframed = 8,   // replies without their start character
+    };
+    Q_DECLARE_FLAGS(Faults, Fault)
+
+    static constexpr char kEndMarker[] = "E";
+
+    explicit SimScale(int mode, QObject *parent = nullptr);
+    ~SimScale() override;
+
+    QString slavePath() const { return m_slavePath; }
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+    void setFaults(Faults faults) { m_faults = faults; }
+
+    // The records served, each a record line with its checksum digits.
+    QList<QByteArray> records;
+
+    // Requests as received, without framing.
+    const QList<QByteArray> &requests() const { return m_requests; }
+    // Every byte received from the program, in order.
+    const QByteArray &received() const { return m_received; }
+    // Line settings as the program set them when its last request began.
+    PtyLineSettings lastSettings() const { return m_lastSettings; }
+    PtyLineSettings currentSettings() const;
+
+    // Bytes straight onto the line.
+    void sendRaw(const QByteArray &bytes);
+    void clearLog();
+
+signals:
+    void requestReceived(const QByteArray &request);
+
+private:
+    void readMaster();
+    void onByte(char c);
+    void answer(const QByteArray &request);
+    void sendFrame(const QByteArray &text);
+
+    int m_mode;
+    Faults m_faults;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+
+    // Receiving a request.
+    bool m_inRequest = false;
+    bool m_dlePending = false;
+    QByteArray m_request;
+
+    int m_next = 0;
+    QList<QByteArray> m_requests;
+    QByteArray m_received;
+    PtyLineSettings m_lastSettings;
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(SimScale::Faults)
+
+// Reads the pty's line settings from its master side.
+PtyLineSettings readPtyLineSettings(int masterFd);
