@@ -2,9 +2,15 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFont>
 #include <QKeyEvent>
 
-Form::Form(QWidget *parent) : QWidget(parent, Qt::Window) {}
+Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    // The windows were laid out for a small 8-point face; where that face is
+    // missing, fontconfig picks the nearest one.
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
 
 void Form::showForm()
 {

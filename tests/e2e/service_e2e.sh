@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The real VQD_en in a real X window (Xvfb) against two simulated modules:
+# the discovery finds both, "Execute" (Enter) sends the prefixed command to the
+# module that answered last, and its reply stands in the response list.
+# Runs inside its own network namespace (see tests/CMakeLists.txt).
+set -euo pipefail
+bin=${VQD_BIN_DIR:?}
+work=$(mktemp -d)
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; echo "--- module log"; cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
+}
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+
+"$bin/simmodule" > "$work/sim.log" 2>&1 & pids+=($!)
+wait_for 10 grep -q "discovery on" "$work/sim.log" || fail "simulated modules did not start"
+
+cd "$work"
+VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/VQD_en" >"$work/tool.log" 2>&1 & pids+=($!)
+wait_for 10 grep -q "127.0.0.255 <- 127.0.0.1:186  F0" "$work/sim.log" || fail "no discovery broadcast from port 186"
+win=""
+find_window() { win=$(xdotool search --name "^Velquard Config$" 2>/dev/null | head -1); [[ -n $win ]]; }
+wait_for 10 find_window || fail "main window not shown"
+sleep 0.5 # let both discovery replies arrive
+
+xdotool windowfocus --sync "$win"
+xdotool key --window "$win" Return
+wait_for 5 grep -q "127.0.0.3 <- 127.0.0.1:187  0501;F8" "$work/sim.log" \
+  || fail "Execute did not reach the module that answered last"
+
+# Copy the response list through the clipboard to read what it shows.
+xdotool mousemove --window "$win" 150 340 click 1
+xdotool key --window "$win" ctrl+a ctrl+c
+shown=""
+read_list() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n $shown ]]; }
+wait_for 5 read_list || fail "response list could not be read"
+[[ $shown == "F8 W01    12.345 kg" ]] || fail "response list shows '$shown'"
+echo "3 passed, 0 failed"
