@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ftpreply.h"
+
+#include <optional>
+
+class FtpActivity;
+class FtpControl;
+class FtpDataChannel;
+class QIODevice;
+
+// The programs' FTP client: active-mode transfers, plain USER/PASS log-in,
+// no TYPE and no CWD. Every operation waits in a nested event loop, so the
+// program keeps running meanwhile, and every wait is bounded by TimeOut.
+// Every failure raises PlatformError carrying the server's reply where there
+// is one; the events below fire first, on this (the caller's) thread.
+//
+// One operation runs at a time: an operation started while another waits
+// (a click handled inside the wait) raises "FTP client busy" and leaves the
+// running one alone.
+class FtpClient : public QObject {
+    Q_OBJECT
+public:
+    enum class CmdType { Connect, NameList, Download, Upload, Delete, Rename, Disconnect };
+    Q_ENUM(CmdType)
+
+    // What TimeOut 0 (or less) stands for: long, but not for ever.
+    static constexpr int kDefaultTimeoutMs = 30000;
+
+    explicit FtpClient(QObject *parent = nullptr);
+    ~FtpClient() override;
+
+    QString Host;
+    int Port = 21;
+    // Milliseconds; bounds each wait afresh: the connection (look-up
+    // included), each reply line, each pause of a transfer.
+    int TimeOut = 0;
+    QString UserID;
+    QString Password;
+
+    bool isConnected() const;
+    bool isBusy() const { return m_busy; }
+
+    // Connects, reads the greeting, sends USER and, on 331, PASS. Does
+    // nothing when connected already.
+    void connectAndLogin();
+    // NLST without argument; listItem fires once per line before it returns.
+    void nameList();
+    // RETR into the local file (the remote file's name in the working folder
+    // when empty). The file is created or emptied only once data arrives, so a
+    // refused RETR leaves an existing file untouched; a broken transfer leaves
+    // what arrived.
+    void download(const QString &remote, const QString &local);
+    // STOR of the local file's bytes (under the local file's name when remote
+    // is empty).
+    void upload(const QString &local, const QString &remote);
+    void deleteFile(const QString &remote);
+    // RNFR, and RNTO only after 350 or 351.
+    void rename(const QString &from, const QString &to);
+    // QUIT and close; nothing when not connected. A reply from 301 to 599
+    // raises, after the connection is closed.
+    void disconnect();
+
+signals:
+    // The connection was refused, broke or was not made in time, or the
+    // server refused the log-in (a reply from 401 to 599 to USER or PASS).
+    void connectionFailed();
+    // A socket error on the control connection, just before the raise.
+    void error(int socketErrno, const QString &message);
+    // An operation failed; it raises afterwards unless a handler sets *handled.
+    void failure(bool *handled, FtpClient::CmdType type);
+    // One line of a name listing, without CR and LF.
+    void listItem(const QByteArray &line);
+
+private:
+    class Receiver;
+    class FileReceiver;
+    class LineReceiver;
+
+    void run(CmdType type, const std::function<void()> &operation);
+    std::optional<FtpReply> login();
+    QHostAddress resolveHost(const QString &host);
+    void requireConnected() const;
+    void command(const QByteArray &verb, const QString *argument = nullptr);
+    FtpReply readReply();
+    FtpReply readFinalReply();
+    void transfer(const QByteArray &verb, const QString *argument, Receiver *receiver,
+                  QIODevice *source);
+    void abortTransfer(FtpDataChannel *data, bool finalReplySeen);
+    void quitQuietly();
+    [[noreturn]] void failFromControl();
+    [[noreturn]] void failConnection(const QString &message, int code, bool sayGoodbye);
+    void closeConnection();
+    bool waitForActivity(std::initializer_list<FtpActivity *> sources);
+    int timeout() const;
+
+    FtpControl *m_control = nullptr;
+    // A data connection the server opened for a transfer it then refused.
+    // Closing it would make some servers send a reply nobody asked for, so
+    // it stays until the next transfer or the end of the session.
+    std::unique_ptr<FtpDataChannel> m_parkedData;
+    bool m_loggedIn = false;
+    bool m_busy = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
