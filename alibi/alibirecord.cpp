@@ -1,6 +1,8 @@
 #include "alibirecord.h"
 
 #include "printjob.h"
+#include "text8.h"
+#include "textfile.h"
 
 const char kChecksumErrorLine[] = "*** Checksum-Error ***";
 
@@ -153,6 +155,25 @@ QByteArray monthlyFileName(int month, int year)
         mm[0] = '0';
     const QByteArray yyyy = QByteArray::number(year).rightJustified(4, ' ');
     return nameFor(mm, yyyy.mid(2, 2));
+}
+
+QString displayText(const QByteArray &line)
+{
+    QString text = text8::toQString(line);
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+void readRecordFile(const QString &fileName, QStringList *lines)
+{
+    TextFile file(fileName);
+    file.reset();
+    while (!file.eof())
+        *lines << displayText(recordDisplayLine(file.readLine()));
+    file.close();
 }
 
 void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -41,6 +42,15 @@ QByteArray monthlyFileName(const QByteArray &record);
 
 // The same name for a month (1-12) and a year chosen in the window.
 QByteArray monthlyFileName(int month, int year);
+
+// A display line as the record display shows it: code page 1252, and a control
+// character, which would break the line or show as nothing, as U+FFFD.
+QString displayText(const QByteArray &line);
+
+// Reads a record file line by line and adds one display line per line to
+// *lines. A failure to open or read raises InOutError; the lines read before
+// it stay in *lines.
+void readRecordFile(const QString &fileName, QStringList *lines);
 
 // The printout of the record display: job titled with the file name, the
 // header "Alibispeicher-Ausdruck [name]" on the first page only, then the

@@ -1,61 +1,141 @@
-// Stand-ins for the record handling until its full version lands: a reply
-// evaluation that stores records in their monthly files and closes the
-// read-out, and a display that shows each record line as it is.
+// The record side of the main window: storing records as they arrive over the
+// serial line, the record display and its printout.
 #include "main.h"
 
+#include "alibirecord.h"
+#include "dialogs.h"
 #include "guard.h"
+#include "opendialog.h"
+#include "printjob.h"
+#include "spinedit.h"
 #include "text8.h"
 #include "textfile.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPrinter>
 
-void TForm1::Show_Line(const QByteArray &s) { Memo->appendPlainText(text8::toQString(s)); }
+namespace {
 
-void TForm1::ShowAlibi(const QString &fileName) { PanFile->setText(fileName); }
+constexpr char kNoData[] = "Keine Daten vorhanden!";
+constexpr char kEndShown[] = "Ende";
+
+// Requests of the read-out.
+constexpr char kFirstRecord[] = "401";
+constexpr char kNextRecord[] = "400";
+constexpr char kCloseReadOut[] = "41";
+
+constexpr char kRecordReply[] = "40";
+constexpr char kCloseReply[] = "41";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+void TForm1::Show_Line(const QByteArray &s)
+{
+    Memo->appendPlainText(displayText(recordDisplayLine(s)));
+}
+
+void TForm1::ShowAlibi(const QString &fileName)
+{
+    PanFile->setText(fileName);
+    Memo->clear();
+    if (!TextFile::exists(fileName)) {
+        Memo->appendPlainText(QString::fromLatin1(kNoData));
+        return;
+    }
+    // One append for the whole file keeps a long file quick to show; a read
+    // error still leaves the lines before it in the display.
+    QStringList lines;
+    auto show = [&] {
+        if (!lines.isEmpty())
+            Memo->appendPlainText(lines.join(QLatin1Char('\n')));
+    };
+    try {
+        readRecordFile(fileName, &lines);
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
+}
 
 void TForm1::wr_alibi()
 {
-    QByteArray &rx = rxBuf();
-    rx.remove(0, 2);
-    if (rx.isEmpty() || rx[0] < '0' || rx[0] > '9') {
-        Show_Line("Ende");
-        queueRequest("41");
+    QByteArray &body = rxBuf();
+    body.remove(0, 2);
+
+    // A reply of the bare code "40" carries no record either: it ends the
+    // read-out like the end marker, so it does not stall.
+    if (body.isEmpty() || !isDigit(body.at(0))) {
+        Memo->appendPlainText(QString::fromLatin1(kEndShown));
+        queueRequest(kCloseReadOut);
         if (AutoMode != 0)
             AutoMode = 2;
         return;
     }
-    const QByteArray name = "T47_" + rx.mid(8, 2) + rx.mid(12, 2) + ".MEM";
-    AlibiName = QString::fromLatin1(name);
-    TextFile file(AlibiName);
+
+    // The record is on disk before it is shown and before the next one is
+    // asked for; a failure raises here and the read-out stops.
+    AlibiName = text8::toQString(monthlyFileName(body));
+    TextFile AlibiFile(AlibiName);
     if (TextFile::exists(AlibiName))
-        file.append();
+        AlibiFile.append();
     else
-        file.rewrite();
-    file.writeLine(rx);
-    file.close();
-    Show_Line(rx);
+        AlibiFile.rewrite();
+    AlibiFile.writeLine(body);
+    AlibiFile.close();
+
+    Show_Line(body);
     if (AutoMode != 0)
-        setApplicationTitle(QStringLiteral("T47_MEM ") + text8::toQString(rx.left(6)));
-    queueRequest("400");
+        setApplicationTitle(QStringLiteral("T47_MEM ") + text8::toQString(body.left(6)));
+    queueRequest(kNextRecord);
 }
 
 void TForm1::evaluateReply()
 {
-    if (rxBuf().startsWith("40"))
+    if (rxBuf().startsWith(kRecordReply))
         wr_alibi();
-    if (AutoMode == 2 && rxBuf().startsWith("41"))
+    // After a record the code is gone, so this looks at what followed it.
+    if (AutoMode == 2 && rxBuf().startsWith(kCloseReply))
         close();
 }
 
-void TForm1::BShowClick() {}
-
-void TForm1::BPrintClick() {}
-
-void TForm1::SpeedButton1Click() {}
-
 void TForm1::BSerClick()
 {
-    queueRequest("401");
+    queueRequest(kFirstRecord);
     Memo->clear();
+}
+
+void TForm1::BShowClick()
+{
+    AlibiName = ExeDir + text8::toQString(monthlyFileName(SpinEdit1->value(), SpinEdit2->value()));
+    ShowAlibi(AlibiName);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    FileDialogComponent OpenDialog1(FileDialogComponent::Kind::Open, this);
+    OpenDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
+    OpenDialog1.Title = QStringLiteral("Alibispeicher-Datei wählen");
+    OpenDialog1.FileName = QStringLiteral("*.MEM");
+    OpenDialog1.DefaultExt = QStringLiteral("MEM");
+    if (!OpenDialog1.Execute())
+        return;
+    AlibiName = OpenDialog1.FileName;
+    ShowAlibi(AlibiName);
+}
+
+void TForm1::BPrintClick()
+{
+    if (Memo->document()->isEmpty())
+        return;
+    QPrinter printer;
+    if (!Dialogs::instance().print(this, &printer))
+        return;
+    // Taken after the dialog: a running read-out may have added lines meanwhile.
+    const QStringList lines = Memo->toPlainText().split(QLatin1Char('\n'));
+    PrintJob job(&printer);
+    printRecordDisplay(job, AlibiName, lines);
 }

@@ -38,7 +38,7 @@ struct PdfContent {
     }
 };
 
-inline PdfContent readPdf(const QString &file, const QPrinter &printer)
+inline PdfContent readPdf(const QString &file, const QPageLayout &layout, int resolution)
 {
     PdfContent content;
     QProcess p;
@@ -46,8 +46,8 @@ inline PdfContent readPdf(const QString &file, const QPrinter &printer)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return content;
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    const double scale = printer.resolution() / 72.0;
-    const QPoint origin = printer.pageLayout().paintRectPixels(printer.resolution()).topLeft();
+    const double scale = resolution / 72.0;
+    const QPoint origin = layout.paintRectPixels(resolution).topLeft();
 
     static const QRegularExpression title(QStringLiteral("<title>(.*)</title>"));
     const auto t = title.match(html);
@@ -66,4 +66,9 @@ inline PdfContent readPdf(const QString &file, const QPrinter &printer)
                                  m.captured(2).toDouble() * scale - origin.y(), m.captured(3)};
     }
     return content;
+}
+
+inline PdfContent readPdf(const QString &file, const QPrinter &printer)
+{
+    return readPdf(file, printer.pageLayout(), printer.resolution());
 }

@@ -1,16 +1,12 @@
 #include "alibirecord.h"
+#include "samplerecords.h"
 
 #include <QTest>
 
-// Record lines below carry checksums worked out apart from this code base,
-// from the scale's documented register rule.
+using namespace sample;
+
 namespace {
 
-const QByteArray kPlain = "00012317122026143005  12.50kg   0.00  23392";
-const QByteArray kPlainShown = " #000123  17.12.2026 14:30:05     12.50kg";
-const QByteArray kTare = "00012401032007080000  15.00kg   1.25T 47235";
-const QByteArray kPreset = "00012531012006235959   3.10kg   0.50PT32677";
-const QByteArray kText = "A0004205052005101010    850 g      0  Kaese Gouda 1kg27775";
 const QByteArray kTextOf45 = "00012317122026143005  12.50kg   0.00  QR64629";
 
 // 250 characters: the longest kind of line whose every character counts.
@@ -82,15 +78,13 @@ void TestAlibiRecord::displayLine_data()
     const QByteArray err = kChecksumErrorLine;
 
     QTest::newRow("number form, no tare") << kPlain << kPlainShown;
-    QTest::newRow("tare") << kTare << QByteArray(" #000124  01.03.2007 08:00:00     15.00kg  T   1.25kg");
-    QTest::newRow("preset tare") << kPreset
-                                 << QByteArray(" #000125  31.01.2006 23:59:59      3.10kg PT   0.50kg");
+    QTest::newRow("tare") << kTare << kTareShown;
+    QTest::newRow("preset tare") << kPreset << kPresetShown;
     QTest::newRow("P in 37, other in 38") << base + "PX11256" << kPlainShown + " PT   0.00kg";
     QTest::newRow("P in 38 alone") << base + " P23312" << kPlainShown + "  T   0.00kg";
     QTest::newRow("other marker") << base + "X 09104" << kPlainShown + "  T   0.00kg";
 
-    QTest::newRow("letter A, text of 15 in front")
-        << kText << QByteArray("Kaese Gouda 1kg W01 #00042 05.05.2005 10:10:10       850 g");
+    QTest::newRow("letter A, text of 15 in front") << kText << kTextShown;
     QTest::newRow("letter z is scale 58")
         << "z" + kPlain.mid(1, 37) + "60339"
         << QByteArray(" W58 #00123 17.12.2026 14:30:05     12.50kg");

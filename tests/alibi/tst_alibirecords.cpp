@@ -1,0 +1,491 @@
+#include "alibireader.h"
+#include "alibirecord.h"
+#include "errors.h"
+#include "guard.h"
+#include "link.h"
+#include "main.h"
+#include "pdfwords.h"
+#include "samplerecords.h"
+#include "scripteddialogs.h"
+#include "simscale.h"
+#include "spinedit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sample;
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// Prints to a PDF file instead of asking for a printer.
+class PdfDialogs : public ScriptedDialogs {
+public:
+    QString pdfFile;
+    QPageLayout layout;
+    int resolution = 0;
+    bool print(QWidget *parent, QPrinter *printer) override
+    {
+        const bool ok = ScriptedDialogs::print(parent, printer);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfFile);
+        layout = printer->pageLayout();
+        resolution = printer->resolution();
+        return ok;
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray lines(const QList<QByteArray> &records)
+{
+    QByteArray out;
+    for (const QByteArray &r : records)
+        out += r + "\r\n";
+    return out;
+}
+
+} // namespace
+
+// The record side of the main window: storing what the scale sends, the
+// record display, and its printout; the whole read-out against the simulated
+// scale on a pty, by the button and unattended.
+class TestAlibiRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void replies_data();
+    void replies();
+    void unattendedEnd_data();
+    void unattendedEnd();
+    void recordThatCannotBeStored();
+
+    void showFile_data();
+    void showFile();
+    void monthOfTheWindow();
+    void openFileButton();
+
+    void printDisplay();
+    void printNothingWhenEmpty();
+
+    void readOut_data();
+    void readOut();
+    void readOutStopsWhenARecordCannotBeStored();
+    void unattendedRun();
+
+private:
+    void writeSettings(int mode);
+    void startReader(const QStringList &arguments = {QStringLiteral("T47_mem")});
+    TForm1 &form() { return m_reader->Form1(); }
+    QStringList display() const;
+    void waitForRequests(int count);
+    QStringList requests() const;
+    QString work(const QString &name) const { return m_work->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<SimScale> m_scale;
+    std::unique_ptr<PdfDialogs> m_dialogs;
+    std::unique_ptr<AlibiReader> m_reader;
+    QString m_oldCurrent;
+};
+
+void TestAlibiRecords::init()
+{
+    m_oldCurrent = QDir::currentPath();
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    QVERIFY(QDir::setCurrent(m_work->path()));
+    m_scale = std::make_unique<SimScale>(0);
+    qputenv("T47_COM1", m_scale->slavePath().toLocal8Bit());
+    m_dialogs = std::make_unique<PdfDialogs>();
+    m_dialogs->pdfFile = work(QStringLiteral("print.pdf"));
+    writeSettings(0);
+}
+
+void TestAlibiRecords::cleanup()
+{
+    m_reader.reset();
+    m_dialogs.reset();
+    m_scale.reset();
+    QDir::setCurrent(m_oldCurrent);
+    m_work.reset();
+}
+
+// Port 1 without parity (a pty takes no parity) in the given framing mode.
+void TestAlibiRecords::writeSettings(int mode)
+{
+    writeFile(work(QStringLiteral("KORAB.SYS")),
+              "Tarnet\r\nSerielle Schnittstelle\r\n1\r\n9600\r\n8\r\n0\r\n"
+                  + QByteArray::number(mode) + "\r\n");
+}
+
+void TestAlibiRecords::startReader(const QStringList &arguments)
+{
+    m_reader = std::make_unique<AlibiReader>(arguments);
+    m_reader->start();
+    QTRY_VERIFY(!form().ExeDir.isEmpty());
+    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->messages.value(0).text));
+}
+
+QStringList TestAlibiRecords::display() const
+{
+    const QString text = m_reader->Form1().Memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+// ----------------------------------------------------------------- replies
+
+void TestAlibiRecords::replies_data()
+{
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<QByteArray>("queued");
+    QTest::addColumn<QString>("name");
+
+    const QString dec = QStringLiteral("T47_1226.MEM");
+    const QString mar = QStringLiteral("T47_0307.MEM");
+    const QString err = QString::fromLatin1(kChecksumErrorLine);
+
+    QTest::newRow("record stored, shown, next asked for")
+        << Files{} << QByteArrayList{"40" + kPlain} << QStringList{kPlainShown}
+        << Files{{dec, lines({kPlain})}} << QByteArray("400") << dec;
+    QTest::newRow("each record to the file of its own month")
+        << Files{} << QByteArrayList{"40" + kPlain, "40" + kTare, "40" + kPlain}
+        << QStringList{kPlainShown, kTareShown, kPlainShown}
+        << Files{{dec, lines({kPlain, kPlain})}, {mar, lines({kTare})}} << QByteArray("400") << dec;
+    QTest::newRow("appended to what the file holds")
+        << Files{{mar, "earlier\r\n"}} << QByteArrayList{"40" + kTare} << QStringList{kTareShown}
+        << Files{{mar, "earlier\r\n" + lines({kTare})}} << QByteArray("400") << mar;
+    QTest::newRow("bad checksum stored all the same")
+        << Files{} << QByteArrayList{"40" + kBadSum} << QStringList{err}
+        << Files{{dec, lines({kBadSum})}} << QByteArray("400") << dec;
+    QTest::newRow("end marker closes the read-out")
+        << Files{} << QByteArrayList{"40" + kPlain, "40E"} << QStringList{kPlainShown, "Ende"}
+        << Files{{dec, lines({kPlain})}} << QByteArray("41") << dec;
+    QTest::newRow("body beginning with a letter is the end marker")
+        << Files{} << QByteArrayList{"40" + kText} << QStringList{"Ende"} << Files{}
+        << QByteArray("41") << QString();
+    QTest::newRow("bare 40 ends the read-out")
+        << Files{} << QByteArrayList{"40"} << QStringList{"Ende"} << Files{} << QByteArray("41")
+        << QString();
+    QTest::newRow("short body: the name from what it has")
+        << Files{} << QByteArrayList{"40000123010"} << QStringList{err}
+        << Files{{QStringLiteral("T47_0.MEM"), "000123010\r\n"}} << QByteArray("400")
+        << QStringLiteral("T47_0.MEM");
+    QTest::newRow("41 outside an unattended run") << Files{} << QByteArrayList{"41"} << QStringList{}
+                                                  << Files{} << QByteArray() << QString();
+    QTest::newRow("neither 40 nor 41") << Files{} << QByteArrayList{"4", "39", "04"} << QStringList{}
+                                       << Files{} << QByteArray() << QString();
+}
+
+void TestAlibiRecords::replies()
+{
+    QFETCH(Files, before);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QStringList, shown);
+    QFETCH(Files, after);
+    QFETCH(QByteArray, queued);
+    QFETCH(QString, name);
+
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        writeFile(work(it.key()), it.value());
+    startReader();
+    const QString title = applicationTitle();
+    for (const QByteArray &reply : replies) {
+        form().rxBuf() = reply;
+        form().evaluateReply();
+    }
+    QCOMPARE(display(), shown);
+    QCOMPARE(form().link().TxRequest, queued);
+    QCOMPARE(form().AlibiName, name);
+    QCOMPARE(applicationTitle(), title); // only an unattended run names the record
+
+    const QStringList present = QDir(m_work->path()).entryList({QStringLiteral("*.MEM")}, QDir::Files);
+    QCOMPARE(present, QStringList(after.keys()));
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        QCOMPARE(readAll(work(it.key())), it.value());
+}
+
+void TestAlibiRecords::unattendedEnd_data()
+{
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("autoMode");
+
+    QTest::newRow("41 after the end marker ends the program")
+        << QByteArrayList{"40" + kPlain, "40E", "41"} << true << 2;
+    QTest::newRow("a record beginning 41 after the end marker, too")
+        << QByteArrayList{"40E", "40" + kTare.mid(0, 0) + "41" + kPlain.mid(2)} << true << 2;
+    QTest::newRow("41 before the end marker does not") << QByteArrayList{"40" + kPlain, "41"}
+                                                       << false << 1;
+    QTest::newRow("end marker alone waits for the 41") << QByteArrayList{"40E"} << false << 2;
+}
+
+void TestAlibiRecords::unattendedEnd()
+{
+    QFETCH(QByteArrayList, replies);
+    QFETCH(bool, closed);
+    QFETCH(int, autoMode);
+
+    startReader();
+    form().AutoMode = 1;
+    for (const QByteArray &reply : replies) {
+        form().rxBuf() = reply;
+        form().evaluateReply();
+    }
+    QCOMPARE(int(form().AutoMode), autoMode);
+    QCOMPARE(form().isVisible(), !closed);
+    if (replies.first().size() > 3)
+        QCOMPARE(applicationTitle(), QStringLiteral("T47_MEM 000123"));
+}
+
+void TestAlibiRecords::recordThatCannotBeStored()
+{
+    // A folder in the way of the monthly file.
+    QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("T47_1226.MEM")));
+    startReader();
+    form().queueRequest(QByteArray());
+    form().rxBuf() = "40" + kPlain;
+    guard::run([&] { form().evaluateReply(); });
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().icon, Dialogs::Icon::Error);
+    QVERIFY(m_dialogs->messages.first().text.contains(QStringLiteral("T47_1226.MEM")));
+    QCOMPARE(display(), QStringList());
+    QCOMPARE(form().link().TxRequest, QByteArray());
+}
+
+// ----------------------------------------------------------------- display
+
+void TestAlibiRecords::showFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<none>": no file at all
+    QTest::addColumn<QStringList>("shown");
+
+    const QString err = QString::fromLatin1(kChecksumErrorLine);
+    QTest::newRow("missing file") << QByteArray("<none>") << QStringList{"Keine Daten vorhanden!"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("records, CR LF")
+        << lines({kPlain, kText, kBadSum}) << QStringList{kPlainShown, kTextShown, err};
+    QTest::newRow("LF alone, no end after the last") << kPlain + "\n" + kTare
+                                                     << QStringList{kPlainShown, kTareShown};
+    QTest::newRow("Ctrl-Z ends the file") << kPlain + "\r\n\x1a" + kTare << QStringList{kPlainShown};
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList{err, err};
+    QTest::newRow("one very long line") << QByteArray(1 << 20, '7') << QStringList{err};
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 131 + 17) % 256 == 0x1a ? 0 : (i * 131 + 17) % 256);
+    QTest::newRow("binary garbage") << garbage << QStringList();
+}
+
+void TestAlibiRecords::showFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, shown);
+
+    startReader();
+    const QString file = work(QStringLiteral("some.mem"));
+    if (content != "<none>")
+        writeFile(file, content);
+    form().Memo->appendPlainText(QStringLiteral("left from before"));
+    form().ShowAlibi(file);
+
+    QCOMPARE(form().PanFile->text(), file);
+    if (QTest::currentDataTag() == QLatin1String("binary garbage")) {
+        // One display line for every line of the file, whatever it holds.
+        QCOMPARE(display().size(), int(content.count('\n')) + (content.endsWith('\n') ? 0 : 1));
+        return;
+    }
+    QCOMPARE(display(), shown);
+}
+
+void TestAlibiRecords::monthOfTheWindow()
+{
+    startReader();
+    QCOMPARE(form().ExeDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    // The month's file is looked for in the program folder, not the working folder.
+    QTemporaryDir programDir;
+    form().ExeDir = programDir.path() + QLatin1Char('/');
+    writeFile(programDir.filePath(QStringLiteral("T47_0307.MEM")), lines({kTare}));
+    writeFile(work(QStringLiteral("T47_1299.MEM")), lines({kPlain}));
+
+    struct Case {
+        int month, year;
+        QString file;
+        QStringList shown;
+    };
+    const QList<Case> cases{
+        {3, 2007, QStringLiteral("T47_0307.MEM"), {kTareShown}},
+        {12, 2099, QStringLiteral("T47_1299.MEM"), {QStringLiteral("Keine Daten vorhanden!")}},
+    };
+    for (const Case &c : cases) {
+        form().SpinEdit1->setValue(c.month);
+        form().SpinEdit2->setValue(c.year);
+        form().BShow->click();
+        QCOMPARE(form().AlibiName, form().ExeDir + c.file);
+        QCOMPARE(form().PanFile->text(), form().AlibiName);
+        QCOMPARE(display(), c.shown);
+    }
+}
+
+void TestAlibiRecords::openFileButton()
+{
+    startReader();
+    const QString file = work(QStringLiteral("chosen.mem"));
+    writeFile(file, lines({kPreset}));
+    m_dialogs->openAnswers << file << QString();
+
+    form().SpeedButton1->click();
+    QCOMPARE(m_dialogs->openRequests.size(), 1);
+    const FileDialogRequest &asked = m_dialogs->openRequests.first();
+    QCOMPARE(asked.filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
+    QCOMPARE(asked.title, QStringLiteral("Alibispeicher-Datei wählen"));
+    QCOMPARE(asked.fileName, QStringLiteral("*.MEM"));
+    QCOMPARE(asked.defaultExt, QStringLiteral("MEM"));
+    QCOMPARE(form().AlibiName, file);
+    QCOMPARE(display(), QStringList{kPresetShown});
+
+    // Cancelled: nothing changes.
+    form().SpeedButton1->click();
+    QCOMPARE(m_dialogs->openRequests.size(), 2);
+    QCOMPARE(form().AlibiName, file);
+    QCOMPARE(display(), QStringList{kPresetShown});
+}
+
+// ----------------------------------------------------------------- printing
+
+void TestAlibiRecords::printDisplay()
+{
+    startReader();
+    const QString file = work(QStringLiteral("T47_0307.MEM"));
+    writeFile(file, lines({kTare, kBadSum}));
+    form().ShowAlibi(file);
+    form().AlibiName = QStringLiteral("MODUL.MEM"); // as after a download from the module
+
+    m_dialogs->printAnswers << false << true;
+    form().BPrint->click();
+    QCOMPARE(m_dialogs->printRequests, 1);
+    QVERIFY(!QFile::exists(m_dialogs->pdfFile));
+
+    form().BPrint->click();
+    QCOMPARE(m_dialogs->printRequests, 2);
+    const PdfContent pdf = readPdf(m_dialogs->pdfFile, m_dialogs->layout, m_dialogs->resolution);
+    QCOMPARE(pdf.pages, 1);
+    QCOMPARE(pdf.title, QStringLiteral("MODUL.MEM"));
+    QVERIFY(pdf.find(QStringLiteral("[MODUL.MEM]")));
+    const PdfWord *first = pdf.find(QStringLiteral("#000124"));
+    const PdfWord *second = pdf.find(QStringLiteral("Checksum-Error"));
+    QVERIFY(first && second);
+    QVERIFY(qAbs(first->y - 150) < 3);
+    QVERIFY(second->y > first->y + 5);
+}
+
+void TestAlibiRecords::printNothingWhenEmpty()
+{
+    startReader();
+    m_dialogs->printAnswers << true;
+    form().BPrint->click();
+    QCOMPARE(m_dialogs->printRequests, 0);
+    QVERIFY(!QFile::exists(m_dialogs->pdfFile));
+}
+
+// ----------------------------------------------------------------- read-out
+
+void TestAlibiRecords::waitForRequests(int count)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_scale->requests().size() >= count, 20000);
+}
+
+QStringList TestAlibiRecords::requests() const
+{
+    QStringList got;
+    for (const QByteArray &r : m_scale->requests())
+        got << QString::fromLatin1(r);
+    return got;
+}
+
+void TestAlibiRecords::readOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("STX/ETX with DLE") << 0;
+    QTest::newRow("SOH/EOT with ENQ/ACK") << 1;
+    QTest::newRow("bare STX/ETX") << 2;
+}
+
+void TestAlibiRecords::readOut()
+{
+    QFETCH(int, mode);
+    writeSettings(mode);
+    m_scale->setMode(mode);
+    m_scale->records = {kPlain, kTare, kBadSum, kPlain};
+    startReader();
+
+    form().Memo->appendPlainText(QStringLiteral("left from before"));
+    form().BSer->click();
+    waitForRequests(6);
+    QCOMPARE(requests(), (QStringList{"401", "400", "400", "400", "400", "41"}));
+    QTRY_COMPARE(display(), (QStringList{kPlainShown, kTareShown, QString::fromLatin1(kChecksumErrorLine),
+                                         kPlainShown, QStringLiteral("Ende")}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain, kBadSum, kPlain}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_0307.MEM"))), lines({kTare}));
+    QTest::qWait(300);
+    QVERIFY(form().isVisible()); // a read-out by the button leaves the program open
+    QCOMPARE(m_scale->requests().size(), 6);
+}
+
+void TestAlibiRecords::readOutStopsWhenARecordCannotBeStored()
+{
+    QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("T47_0307.MEM")));
+    m_scale->records = {kPlain, kTare, kPlain};
+    startReader();
+    form().BSer->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
+    QTest::qWait(2500); // longer than the link's quiet time after a reply
+    QCOMPARE(requests(), (QStringList{"401", "400"}));
+    QCOMPARE(display(), QStringList{kPlainShown});
+    QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain}));
+}
+
+void TestAlibiRecords::unattendedRun()
+{
+    m_scale->records = {kPlain, kTare, kPreset};
+    QProcess program;
+    program.setWorkingDirectory(m_work->path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"), {QStringLiteral("/a")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QCOMPARE(requests(), (QStringList{"401", "400", "400", "400", "41"}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_0307.MEM"))), lines({kTare}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_0106.MEM"))), lines({kPreset}));
+}
+
+QTEST_MAIN(TestAlibiRecords)
+#include "tst_alibirecords.moc"
