@@ -384,7 +384,6 @@ void FtpClient::failFromControl()
 void FtpClient::closeConnection()
 {
     m_loggedIn = false;
-    m_parkedData.reset();
     delete m_control;
     m_control = nullptr;
 }
@@ -415,16 +414,15 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, Receiv
                          QIODevice *source)
 {
     requireConnected();
-    auto data = std::make_unique<FtpDataChannel>(m_control->peerAddress());
-    if (!data->listen(m_control->localAddress()))
+    FtpDataChannel data(m_control->peerAddress());
+    if (!data.listen(m_control->localAddress()))
         throw failed(QStringLiteral("Cannot open a port for the FTP data connection: %1")
-                         .arg(data->errorString()));
-    const QString port = QString::fromLatin1(data->portArgument());
+                         .arg(data.errorString()));
+    const QString port = QString::fromLatin1(data.portArgument());
     command("PORT", &port);
     const FtpReply portReply = readFinalReply();
     if (!portReply.isPositive())
         throw refused(portReply);
-    m_parkedData.reset();
     command(verb, argument);
 
     bool started = false;
@@ -438,44 +436,39 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, Receiv
                 else
                     final = std::move(reply);
             }
-            if (final && !final->isPositive() && !started) {
-                // Refused before it began: nothing was touched. The data
-                // connection the server may have opened stays parked.
-                m_parkedData = std::move(data);
-                throw refused(*final);
-            }
+            if (final && !final->isPositive() && !started)
+                throw refused(*final); // refused before it began: nothing touched
             if (receiver)
-                receiver->take(data->readAll());
+                receiver->take(data.readAll());
             if (final && !final->isPositive()) {
                 // Broke after it began: keep what is still on its way, then fail.
-                while (receiver && data->isConnected() && !data->atEnd() && !data->isBroken() &&
-                       waitForActivity({data.get()}))
-                    receiver->take(data->readAll());
+                while (receiver && data.isConnected() && !data.atEnd() && !data.isBroken() &&
+                       waitForActivity({&data}))
+                    receiver->take(data.readAll());
                 throw refused(*final);
             }
-            if (source && (started || final) && data->isConnected() && !data->isSending())
-                data->startSending(source);
-            if (data->isBroken())
-                throw failed(QStringLiteral("FTP data connection failed: %1").arg(data->errorString()));
+            if (source && (started || final) && data.isConnected() && !data.isSending())
+                data.startSending(source);
+            if (data.isBroken())
+                throw failed(QStringLiteral("FTP data connection failed: %1").arg(data.errorString()));
             if (m_control->isBroken())
                 failFromControl();
-            if (final && (receiver ? data->atEnd() : data->sendFinished()))
+            if (final && (receiver ? data.atEnd() : data.sendFinished()))
                 break;
-            if (!waitForActivity({m_control, data.get()}))
+            if (!waitForActivity({m_control, &data}))
                 throw failed(QStringLiteral("FTP transfer stalled: nothing for %1 ms").arg(timeout()));
         }
         if (receiver)
             receiver->finish();
     } catch (const Fault &) {
-        if (data)
-            abortTransfer(data.get(), final.has_value());
+        abortTransfer(data, final.has_value());
         throw;
     }
 }
 
-void FtpClient::abortTransfer(FtpDataChannel *data, bool finalReplySeen)
+void FtpClient::abortTransfer(FtpDataChannel &data, bool finalReplySeen)
 {
-    data->close();
+    data.close();
     if (finalReplySeen || !m_control)
         return;
     // The server still owes the transfer's last reply; take it now, so it

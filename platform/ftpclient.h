@@ -93,7 +93,7 @@ private:
     FtpReply readFinalReply();
     void transfer(const QByteArray &verb, const QString *argument, Receiver *receiver,
                   QIODevice *source);
-    void abortTransfer(FtpDataChannel *data, bool finalReplySeen);
+    void abortTransfer(FtpDataChannel &data, bool finalReplySeen);
     void quitQuietly();
     [[noreturn]] void failFromControl();
     [[noreturn]] void failConnection(const QString &message, int code, bool sayGoodbye);
@@ -102,10 +102,6 @@ private:
     int timeout() const;
 
     FtpControl *m_control = nullptr;
-    // A data connection the server opened for a transfer it then refused.
-    // Closing it would make some servers send a reply nobody asked for, so
-    // it stays until the next transfer or the end of the session.
-    std::unique_ptr<FtpDataChannel> m_parkedData;
     bool m_loggedIn = false;
     bool m_busy = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 using CmdType = FtpClient::CmdType;
 
@@ -158,13 +159,15 @@ private slots:
     void dataConnectionOnlyFromServer();
 
 private:
-    QTemporaryDir m_local;
+    std::unique_ptr<QTemporaryDir> m_local;
 };
 
 void TestFtpClient::init()
 {
-    QVERIFY(m_local.isValid());
-    QDir::setCurrent(m_local.path());
+    // A fresh working folder for every case and row.
+    m_local = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_local->isValid());
+    QDir::setCurrent(m_local->path());
 }
 
 // ---- reply grammar ---------------------------------------------------------
@@ -440,7 +443,7 @@ void TestFtpClient::transferBytesExact()
     QCOMPARE(readAll("down.bin"), content);
 
     // Empty names: the other side's file name.
-    client.upload(m_local.filePath("up.bin"), QString());
+    client.upload(m_local->filePath("up.bin"), QString());
     QCOMPARE(server.fileBytes("up.bin"), content);
     client.download("VQD.TMP", QString());
     QCOMPARE(readAll("VQD.TMP"), content);
@@ -529,6 +532,8 @@ void TestFtpClient::transferFailures()
     // The session is still in step (or was closed, when the server went
     // silent): the next command is answered by its own reply.
     QCOMPARE(client.isConnected(), stillConnected);
+    const QString next = raised([&] { client.deleteFile("MISSING.MEM"); });
+    QVERIFY2(next.contains(stillConnected ? "550" : "Not connected"), qPrintable(next));
     QVERIFY(raised([&] { client.deleteFile("REMOTE.MEM"); }).isNull() == stillConnected);
     QVERIFY(raised([&] { client.disconnect(); }).isNull());
     QCOMPARE(server.commands("QUIT").size(), stillConnected ? 1 : 0);
