@@ -1,6 +1,15 @@
 #include "cmd.h"
 
+#include "Main.h"
+#include "dialogs.h"
+#include "ftp.h"
+#include "guard.h"
+#include "printjob.h"
 #include "servicetool.h"
+#include "text8.h"
+#include "textfile.h"
+
+#include <QPrinter>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,4 +54,94 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     setTabOrder(BitBtn2, BitBtn3);
     setTabOrder(BitBtn3, EditCmd);
     resize(516, 496);
+
+    using guard::guarded;
+    connect(this, &Form::formShow, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+}
+
+namespace {
+const QString kIniFile = QStringLiteral("VQD.INI");
+}
+
+QStringList TFcmd::lines() const
+{
+    const QString text = Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TFcmd::loadFile(const QString &name)
+{
+    Memo1->clear();
+    QStringList loaded;
+    try {
+        TextFile file(name);
+        file.reset();
+        while (!file.eof())
+            loaded << text8::toQString(file.readLine());
+        file.close();
+    } catch (const PlatformError &) {
+        // This window reports no file failure: what was read so far stays.
+    }
+    Memo1->setPlainText(loaded.join(QLatin1Char('\n')));
+}
+
+void TFcmd::BitBtn1Click()
+{
+    Tfftp &ftp = *m_app.fftp;
+    ftp.exchange([&ftp] { ftp.NMFTP1->download(kIniFile, kIniFile); });
+    // Whatever local copy exists now is shown: the module's, or an older one.
+    if (!TextFile::exists(kIniFile))
+        return;
+    loadFile(kIniFile);
+    EditCmd->setText(kIniFile);
+}
+
+void TFcmd::BitBtn2Click()
+{
+    const QStringList text = lines();
+    if (!text.isEmpty()) {
+        try {
+            TextFile file(EditCmd->text());
+            file.rewrite();
+            for (const QString &line : text)
+                file.writeLine(text8::fromQString(line));
+            file.close();
+        } catch (const PlatformError &) {
+            // Not reported: the upload sends whatever file exists under that name.
+        }
+    }
+    Tfftp &ftp = *m_app.fftp;
+    ftp.exchange([this, &ftp] { ftp.NMFTP1->upload(EditCmd->text(), kIniFile); });
+}
+
+void TFcmd::BitBtn3Click()
+{
+    const QStringList text = lines();
+    if (text.isEmpty())
+        return;
+    QPrinter printer;
+    if (!Dialogs::instance().print(this, &printer))
+        return;
+    PrintJob job(&printer);
+    job.setTitle(EditCmd->text());
+    job.begin();
+    printLines(job, text, 50);
+    job.end();
+}
+
+void TFcmd::SpeedButton1Click()
+{
+    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    dialog.Filter = tr("INI-File (*.ini)|*.INI");
+    dialog.Title = tr("Select INI-File");
+    dialog.FileName = QStringLiteral("*.INI");
+    dialog.DefaultExt = QStringLiteral("INI");
+    if (!dialog.Execute())
+        return;
+    EditCmd->setText(dialog.FileName);
+    loadFile(EditCmd->text());
 }

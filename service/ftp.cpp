@@ -5,6 +5,7 @@
 #include "servicetool.h"
 #include "typinglimit.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,9 +77,50 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     setTabOrder(BitBtnOK, BitBtnEsc);
     resize(329, 277);
 
+    NMFTP1 = new FtpClient(this);
+    NMFTP1->Port = 21;
+
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
     connect(BitBtnEsc, &QPushButton::clicked, this, guarded([this] { BitBtnEscClick(); }));
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
+    connect(NMFTP1, &FtpClient::connectionFailed, this,
+            guarded([this] { NMFTP1ConnectionFailed(); }));
 }
+
+void Tfftp::exchange(const std::function<void()> &steps)
+{
+    // A click handled while an exchange waits must not start a second one on
+    // the same connection; it is dropped.
+    if (NMFTP1->isBusy())
+        return;
+    NMFTP1->Host = m_app.Form1->ComboBoxIP->currentText();
+    NMFTP1->Port = 21;
+    NMFTP1->TimeOut = 2000;
+    NMFTP1->UserID = Edit1->text();
+    NMFTP1->Password = Edit2->text();
+    try {
+        NMFTP1->connectAndLogin();
+        steps();
+    } catch (...) {
+        // The windows report nothing of a failed exchange; its remaining steps are skipped.
+    }
+    NMFTP1->disconnect();
+}
+
+void Tfftp::BitBtnOKClick()
+{
+    Label3->setText(QStringLiteral("FTP Upload in progress"));
+    exchange([this] {
+        NMFTP1->upload(EditSW->text(), QStringLiteral("VQD.TMP"));
+        NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
+        NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));
+        NMFTP1->disconnect();
+        m_app.Form1->DataSend("FF", 0);
+        close();
+    });
+}
+
+void Tfftp::NMFTP1ConnectionFailed() { Label3->setText(QStringLiteral("FTP Connection refused")); }
 
 void Tfftp::SpeedButton1Click()
 {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "form.h"
+#include "ftpclient.h"
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -18,6 +21,14 @@ public:
 
     void SpeedButton1Click();
     void BitBtnEscClick();
+    void BitBtnOKClick();
+    void NMFTP1ConnectionFailed();
+
+    // One FTP exchange on NMFTP1 with the account fields: the settings are
+    // assigned afresh, then log-in and the given steps run protected (the
+    // first failure ends them silently), and the connection is closed in
+    // every case; an error of that closing itself goes to the caller.
+    void exchange(const std::function<void()> &steps);
 
     QLineEdit *EditSW;
     QToolButton *SpeedButton1;
@@ -30,6 +41,7 @@ public:
     QLabel *Label3;
     QPushButton *BitBtnOK;
     QPushButton *BitBtnEsc;
+    FtpClient *NMFTP1;
 
 private:
     ServiceTool &m_app;

@@ -2,6 +2,8 @@
 
 #include "dialogs.h"
 
+#include <QPrinter>
+
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -29,6 +31,8 @@ public:
     QList<FileDialogRequest> saveRequests;
     QList<QStringList> portRequests;
     int printRequests = 0;
+    // When set, a confirmed print dialog sends the job to this PDF file.
+    QString pdfFile;
     QList<Message> messages;
 
     bool openFile(QWidget *, const FileDialogRequest &r, QString *chosen) override
@@ -41,10 +45,15 @@ public:
         saveRequests << r;
         return take(saveAnswers, chosen);
     }
-    bool print(QWidget *, QPrinter *) override
+    bool print(QWidget *, QPrinter *printer) override
     {
         ++printRequests;
-        return printAnswers.isEmpty() ? false : printAnswers.dequeue();
+        const bool ok = printAnswers.isEmpty() ? false : printAnswers.dequeue();
+        if (ok && !pdfFile.isEmpty()) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdfFile);
+        }
+        return ok;
     }
     bool choosePort(QWidget *, const QStringList &ports, QString *chosen) override
     {

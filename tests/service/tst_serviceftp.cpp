@@ -1,0 +1,293 @@
+// The configuration-file window and the firmware upload against a real FTP
+// server on the module's address, port 21.
+#include "Main.h"
+#include "cmd.h"
+#include "ftp.h"
+#include "ftpserverfixture.h"
+#include "scripteddialogs.h"
+#include "servicetool.h"
+#include "simmodule.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kModule = QStringLiteral("127.0.0.21");
+const QStringList kAccount{QStringLiteral("--user"), QStringLiteral("A:RUR")};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A service tool aimed at the module's address, working in a fresh folder.
+struct Rig {
+    Rig()
+    {
+        QDir::setCurrent(work.path());
+        SimModuleSet::Module m;
+        m.address = QHostAddress(kModule);
+        m.silent = true;
+        if (!sim.addModule(m))
+            qFatal("cannot bind the simulated module");
+        tool = std::make_unique<ServiceTool>(QStringList{"VQD_en"}, Edition::English);
+        tool->Form1->ComboBoxIP->setEditText(kModule);
+    }
+    bool serve(const QStringList &options = kAccount)
+    {
+        const bool ok = server.start(options, kModule, 21);
+        if (!ok)
+            qWarning() << server.errorString();
+        return ok;
+    }
+    QString local(const QString &name) const { return work.filePath(name); }
+    QStringList datagrams() const
+    {
+        QStringList out;
+        for (const auto &r : sim.log())
+            out << QString::fromLatin1(r.data);
+        return out;
+    }
+
+    QTemporaryDir work;
+    ScriptedDialogs dialogs;
+    SimModuleSet sim;
+    FtpServerFixture server;
+    std::unique_ptr<ServiceTool> tool;
+};
+
+} // namespace
+
+class TestServiceFtp : public QObject {
+    Q_OBJECT
+private slots:
+    void showingFetchesTheModulesFile();
+    void failedFetchShowsLocalCopyOrNothing_data();
+    void failedFetchShowsLocalCopyOrNothing();
+    void sendWritesAndUploadsAsVqdIni();
+    void sendWithEmptyTextUploadsFileUnchanged();
+    void openLocalFileThenSend();
+    void printsOneLinePerLine();
+    void firmwareUploadReplacesFirmware();
+    void firmwareUploadStopsAtFirstFailure_data();
+    void firmwareUploadStopsAtFirstFailure();
+};
+
+void TestServiceFtp::showingFetchesTheModulesFile()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    const QByteArray longLine(300, 'L');
+    const QByteArray ini = "[NET]\r\nIP=127.0.0.21\r\n" + longLine + "\r\n; \xe4nderung\r\n";
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), ini));
+    TFcmd &cmd = *rig.tool->Fcmd;
+    rig.tool->Form1->INIDatei1->trigger();
+    QVERIFY(cmd.isVisible());
+    QCOMPARE(cmd.lines(), QStringList({"[NET]", "IP=127.0.0.21", QString::fromLatin1(longLine),
+                                       QString::fromUtf8("; änderung")}));
+    QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
+    QCOMPARE(readFile(rig.local("VQD.INI")), ini);
+    // The account fields of the FTP window: user "A", password from the settings.
+    QVERIFY(rig.server.commands().contains(QStringLiteral("USER A")));
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    // Showing the window again only brings it to the front: nothing is fetched.
+    rig.tool->Form1->INIDatei1->trigger();
+    QCOMPARE(rig.server.commands(QStringLiteral("RETR")).size(), 1);
+}
+
+void TestServiceFtp::failedFetchShowsLocalCopyOrNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("localCopy");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("unreachable, no copy") << "unreachable" << false << "FTP Connection refused";
+    QTest::newRow("unreachable, older copy") << "unreachable" << true << "FTP Connection refused";
+    QTest::newRow("login refused") << "user B" << false << "FTP Connection refused";
+    QTest::newRow("file missing on module") << "no file" << true << "Select Software-Module";
+}
+
+void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, localCopy);
+    QFETCH(QString, status);
+    Rig rig;
+    if (fault == QLatin1String("user B"))
+        QVERIFY(rig.serve({"--user", "B:RUR"}));
+    else if (fault == QLatin1String("no file"))
+        QVERIFY(rig.serve());
+    if (localCopy)
+        writeFile(rig.local("VQD.INI"), "old=1\r\n");
+    TFcmd &cmd = *rig.tool->Fcmd;
+    cmd.showForm();
+    QCOMPARE(cmd.lines(), localCopy ? QStringList{"old=1"} : QStringList{"; no data"});
+    QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
+    QCOMPARE(rig.tool->fftp->Label3->text(), status);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(!rig.tool->fftp->isVisible());
+}
+
+void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), "a=1\r\n"));
+    TFcmd &cmd = *rig.tool->Fcmd;
+    cmd.showForm();
+    cmd.Memo1->setPlainText(QStringLiteral("a=2\nb=3"));
+    cmd.BitBtn2->click();
+    QCOMPARE(readFile(rig.local("VQD.INI")), QByteArray("a=2\r\nb=3\r\n"));
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("a=2\r\nb=3\r\n"));
+}
+
+void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    TFcmd &cmd = *rig.tool->Fcmd;
+    cmd.Memo1->clear();
+    writeFile(rig.local("VQD.INI"), "kept\r\n");
+    cmd.BitBtn2->click();
+    QCOMPARE(readFile(rig.local("VQD.INI")), QByteArray("kept\r\n"));
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("kept\r\n"));
+}
+
+void TestServiceFtp::openLocalFileThenSend()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    const QString other = rig.local("elsewhere.ini");
+    writeFile(other, "x=1\r\ny=2\r\n");
+    TFcmd &cmd = *rig.tool->Fcmd;
+    rig.dialogs.openAnswers << QString(); // cancelled: nothing changes
+    cmd.SpeedButton1->click();
+    QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
+    rig.dialogs.openAnswers << other;
+    cmd.SpeedButton1->click();
+    const FileDialogRequest &asked = rig.dialogs.openRequests.last();
+    QCOMPARE(asked.filter, QStringLiteral("INI-File (*.ini)|*.INI"));
+    QCOMPARE(asked.title, QStringLiteral("Select INI-File"));
+    QCOMPARE(asked.fileName, QStringLiteral("*.INI"));
+    QCOMPARE(asked.defaultExt, QStringLiteral("INI"));
+    QCOMPARE(cmd.EditCmd->text(), other);
+    QCOMPARE(cmd.lines(), QStringList({"x=1", "y=2"}));
+    cmd.Memo1->appendPlainText(QStringLiteral("z=3"));
+    cmd.BitBtn2->click();
+    QCOMPARE(readFile(other), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
+    // A chosen file that can't be read: its name is taken, the text area is empty.
+    rig.dialogs.openAnswers << rig.local("missing.ini");
+    cmd.SpeedButton1->click();
+    QCOMPARE(cmd.EditCmd->text(), rig.local("missing.ini"));
+    QVERIFY(cmd.lines().isEmpty());
+}
+
+void TestServiceFtp::printsOneLinePerLine()
+{
+    Rig rig;
+    TFcmd &cmd = *rig.tool->Fcmd;
+    rig.dialogs.pdfFile = rig.local("out.pdf");
+    cmd.Memo1->clear();
+    cmd.BitBtn3->click();
+    QCOMPARE(rig.dialogs.printRequests, 0); // nothing to print: no dialog
+    cmd.Memo1->setPlainText(QStringLiteral("alpha line\nbeta line"));
+    rig.dialogs.printAnswers << false;
+    cmd.BitBtn3->click();
+    QVERIFY(!QFile::exists(rig.dialogs.pdfFile));
+    rig.dialogs.printAnswers << true;
+    cmd.BitBtn3->click();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {rig.dialogs.pdfFile, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(10000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("alpha line")) && out.contains(QStringLiteral("beta line")),
+             qPrintable(out));
+    QCOMPARE(out.count(QLatin1Char('\f')), 1); // one page
+}
+
+void TestServiceFtp::firmwareUploadReplacesFirmware()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
+    QByteArray firmware;
+    for (int i = 0; i < 70000; ++i)
+        firmware.append(char(i * 7));
+    writeFile(rig.local("VQD_G2.EXE"), firmware);
+    Tfftp &ftp = *rig.tool->fftp;
+    rig.dialogs.openAnswers << rig.local("VQD_G2.EXE");
+    ftp.SpeedButton1->click();
+    QCOMPARE(rig.dialogs.openRequests.last().filter,
+             QStringLiteral("Software-Module (vqd*.exe)|VQD*.EXE"));
+    QCOMPARE(ftp.EditSW->text(), rig.local("VQD_G2.EXE"));
+    ftp.show();
+    ftp.BitBtnOK->click();
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD_G1.EXE")), firmware);
+    QVERIFY(!QFile::exists(rig.server.filePath(QStringLiteral("VQD.TMP"))));
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+    QTRY_COMPARE(rig.datagrams(), QStringList{"FF"});
+    QVERIFY(!ftp.isVisible());
+    QCOMPARE(ftp.Label3->text(), QStringLiteral("FTP Upload in progress"));
+}
+
+void TestServiceFtp::firmwareUploadStopsAtFirstFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("firmwareAfter");
+    QTest::addColumn<bool>("tmpLeft");
+    QTest::newRow("no firmware file to delete") << "no old" << QByteArray("<missing>") << true;
+    QTest::newRow("local file missing") << "no local" << QByteArray("old firmware") << false;
+    QTest::newRow("rename refused") << "rnfr" << QByteArray("<missing>") << true;
+}
+
+void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, firmwareAfter);
+    QFETCH(bool, tmpLeft);
+    Rig rig;
+    QStringList options = kAccount;
+    if (fault == QLatin1String("rnfr"))
+        options << "--reply" << "RNFR=550 Not allowed.";
+    QVERIFY(rig.serve(options));
+    if (fault != QLatin1String("no old"))
+        QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
+    if (fault != QLatin1String("no local"))
+        writeFile(rig.local("NEW.EXE"), "new firmware");
+    Tfftp &ftp = *rig.tool->fftp;
+    ftp.EditSW->setText(rig.local("NEW.EXE"));
+    ftp.show();
+    ftp.BitBtnOK->click();
+    const QString firmware = rig.server.filePath(QStringLiteral("VQD_G1.EXE"));
+    QCOMPARE(QFile::exists(firmware) ? rig.server.fileBytes(QStringLiteral("VQD_G1.EXE"))
+                                     : QByteArray("<missing>"),
+             firmwareAfter);
+    QCOMPARE(QFile::exists(rig.server.filePath(QStringLiteral("VQD.TMP"))), tmpLeft);
+    QVERIFY(ftp.isVisible());
+    QCOMPARE(ftp.Label3->text(), QStringLiteral("FTP Upload in progress"));
+    QTest::qWait(50);
+    QVERIFY(rig.datagrams().isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+}
+
+QTEST_MAIN(TestServiceFtp)
+#include "tst_serviceftp.moc"
