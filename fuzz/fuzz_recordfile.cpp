@@ -1,0 +1,71 @@
+// Any bytes as a record file: it is read to its end (or its Ctrl-Z) without a
+// crash, gives one display line per line of the file, and the record display
+// shows exactly those lines, one each.
+#include "alibirecord.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+struct Env {
+    QApplication *app;
+    QPlainTextEdit *display;
+    QString file;
+};
+
+Env &env()
+{
+    static Env e = [] {
+        static int argc = 1;
+        static char name[] = "fuzz_recordfile";
+        static char *argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        Env made;
+        made.app = new QApplication(argc, argv);
+        made.display = new QPlainTextEdit;
+        made.display->setReadOnly(true);
+        made.display->setLineWrapMode(QPlainTextEdit::NoWrap);
+        made.file = QDir::temp().filePath(
+            QStringLiteral("fuzz_recordfile_%1.mem").arg(QCoreApplication::applicationPid()));
+        return made;
+    }();
+    return e;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Env &e = env();
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    {
+        QFile f(e.file);
+        check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        check(f.write(content) == content.size());
+    }
+
+    QStringList lines;
+    readRecordFile(e.file, &lines);
+
+    const QByteArray text = content.left(content.indexOf('\x1a') < 0 ? content.size()
+                                                                      : content.indexOf('\x1a'));
+    const int fileLines = text.isEmpty() ? 0 : int(text.count('\n')) + (text.endsWith('\n') ? 0 : 1);
+    check(lines.size() == fileLines);
+
+    e.display->clear();
+    if (!lines.isEmpty())
+        e.display->appendPlainText(lines.join(QLatin1Char('\n')));
+    check(e.display->document()->blockCount() == qMax(1, int(lines.size())));
+    return 0;
+}
