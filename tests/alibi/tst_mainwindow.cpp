@@ -1,0 +1,314 @@
+#include "Info.h"
+#include "alibireader.h"
+#include "comport.h"
+#include "ftp.h"
+#include "guard.h"
+#include "main.h"
+#include "scripteddialogs.h"
+#include "simscale.h"
+#include "spinedit.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+using Recorded = QList<int>; // port number, baud, data bits, parity, stop bits
+
+Recorded recorded(const ComPort &p)
+{
+    return {p.ComNumber, p.Baud, p.DataBits, int(p.Parity), p.StopBits};
+}
+
+QByteArray sysFile(const QList<QByteArray> &lines)
+{
+    QByteArray out;
+    for (const QByteArray &l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+const QByteArray kPtyFriendly = sysFile({"Tarnet", "COM", "1", "9600", "8", "0", "0"});
+
+} // namespace
+
+// The main window's set-up against a simulated scale on a pty, in a working
+// folder of its own. Each case builds a fresh program object.
+class TstMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<SimScale> m_scale;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<AlibiReader> m_reader;
+    QString m_oldDir;
+
+    TForm1 &form() { return m_reader->Form1(); }
+
+    void makeReader(const QStringList &args)
+    {
+        m_reader = std::make_unique<AlibiReader>(QStringList{QCoreApplication::applicationFilePath()} + args);
+    }
+    void writeSys(const QByteArray &content)
+    {
+        QFile f(QDir::current().filePath(QStringLiteral("KORAB.SYS")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    // The activation handler as the platform runs it: an error ends it and
+    // shows the error box.
+    void activate() { guard::run([this] { form().FormActivate(); }); }
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const auto &m : m_dialogs->messages)
+            texts << m.text;
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        m_oldDir = QDir::currentPath();
+        m_work = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_work->path());
+        m_scale = std::make_unique<SimScale>(0);
+        for (int n : {1, 2})
+            qputenv("T47_COM" + QByteArray::number(n), m_scale->slavePath().toLocal8Bit());
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+    }
+    void cleanup()
+    {
+        m_reader.reset();
+        m_dialogs.reset();
+        m_scale.reset();
+        QDir::setCurrent(m_oldDir);
+        m_work.reset();
+        QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/KORAB.SYS"));
+    }
+
+    // The settings file through the set-up: what the port was asked for, the
+    // framing, the error box, and whether the letters ("/fa") were applied.
+    void settingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-" no file, "exe:..." in the program folder only
+        QTest::addColumn<Recorded>("asked");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("box"); // part of the error box text; empty: none
+        QTest::addColumn<QStringList>("portChoice");
+
+        const int none = ComPort::NoParity, even = ComPort::EvenParity, odd = ComPort::OddParity;
+        // The design-time settings stay when the file cannot be read.
+        const Recorded designTime{1, 9600, 8, even, 1};
+        QTest::newRow("no file: defaults")
+            << QByteArray("-") << Recorded{1, 9600, 8, even, 1} << 0 << "gerade Parität" << QStringList{};
+        QTest::newRow("file only in the program folder")
+            << ("exe:" + sysFile({"a", "b", "2", "4800", "8", "0", "2"})) << Recorded{1, 9600, 8, even, 1}
+            << 0 << "gerade Parität" << QStringList{};
+        QTest::newRow("2/19200/7/2/1")
+            << sysFile({"Tarnet", "Waage", "2", "19200", "7", "2", "1"}) << Recorded{2, 19200, 7, odd, 1}
+            << 1 << "7 Datenbits" << QStringList{};
+        QTest::newRow("empty lines")
+            << sysFile({"", "", "", "2", "", "19200", "8", "", "2", "1"}) << Recorded{2, 19200, 8, odd, 1}
+            << 1 << "" << QStringList{};
+        QTest::newRow("9600 Baud") << sysFile({"a", "b", "1", "9600 Baud", "8", "0", "2"})
+                                   << Recorded{1, 9600, 8, none, 1} << 2 << "" << QStringList{};
+        QTest::newRow("9600baud") << sysFile({"a", "b", "1", "9600baud", "8", "0", "2"}) << designTime
+                                  << 0 << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("$2580") << sysFile({"a", "b", "1", "$2580", "8", "0", "0"})
+                               << Recorded{1, 9600, 8, none, 1} << 0 << "" << QStringList{};
+        QTest::newRow("two lines: port chosen, baud 0 refused")
+            << sysFile({"a", "b"}) << Recorded{0, 0, 0, none, 1} << 0 << "0 Baud" << QStringList{"pty"};
+        QTest::newRow("115200 reaches the port as 49664")
+            << sysFile({"a", "b", "1", "115200", "8", "0", "0"}) << Recorded{1, 49664, 8, none, 1} << 0
+            << "" << QStringList{};
+        QTest::newRow("framing 256 is 0") << sysFile({"a", "b", "1", "9600", "8", "0", "256"})
+                                          << Recorded{1, 9600, 8, none, 1} << 0 << "" << QStringList{};
+        QTest::newRow("framing 3") << sysFile({"a", "b", "1", "9600", "8", "0", "3"})
+                                   << Recorded{1, 9600, 8, none, 1} << 3 << "" << QStringList{};
+        QTest::newRow("COM1") << sysFile({"a", "b", "COM1", "9600", "8", "0", "0"}) << designTime << 0
+                              << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("parity index 3") << sysFile({"a", "b", "1", "9600", "8", "3", "0"}) << designTime
+                                        << 0 << "Paritätsindex 3" << QStringList{};
+    }
+    void settingsFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Recorded, asked);
+        QFETCH(int, mode);
+        QFETCH(QString, box);
+        QFETCH(QStringList, portChoice);
+        if (content.startsWith("exe:")) {
+            QFile f(QCoreApplication::applicationDirPath() + QStringLiteral("/KORAB.SYS"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content.mid(4));
+        } else if (content != "-") {
+            writeSys(content);
+        }
+        for (const QString &p : portChoice)
+            m_dialogs->portAnswers << (p == QLatin1String("pty") ? m_scale->slavePath() : p);
+        makeReader({QStringLiteral("/fa")});
+        form().link().TxRequest = "400"; // dropped by the reset only
+        activate();
+
+        QCOMPARE(recorded(*form().ComPort), asked);
+        QCOMPARE(int(form().link().ComMode), mode);
+        QCOMPARE(m_dialogs->portRequests.size(), portChoice.size());
+        QCOMPARE(QFile::exists(QStringLiteral("KORAB.SYS")), content != "-" && !content.startsWith("exe:"));
+        if (box.isEmpty()) {
+            QCOMPARE(boxes(), QStringList{});
+            QVERIFY(form().ComPort->isOpen());
+            QCOMPARE(m_scale->currentSettings().baud, asked[1]);
+            QCOMPARE(m_scale->currentSettings().parityOdd, asked[3] == ComPort::OddParity);
+            // Letters applied after the reset: "401" queued, FTP button hidden.
+            QCOMPARE(form().link().TxRequest, QByteArray("401"));
+            QCOMPARE(int(form().AutoMode), 1);
+            QVERIFY(form().BFtp->isHidden());
+            QVERIFY(form().isMinimized());
+        } else {
+            QCOMPARE(boxes().size(), 1);
+            QVERIFY2(boxes().first().contains(box), qPrintable(boxes().first()));
+            QCOMPARE(m_dialogs->messages.first().title, applicationTitle());
+            QVERIFY(!form().ComPort->isOpen());
+            // The set-up stopped: no reset, no letters.
+            QCOMPARE(form().link().TxRequest, QByteArray("400"));
+            QCOMPARE(int(form().AutoMode), 0);
+            QVERIFY(!form().BFtp->isHidden());
+            QVERIFY(!form().isMinimized());
+        }
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("hidden"); // letters of the hidden buttons
+        QTest::addColumn<bool>("download");
+        QTest::newRow("none") << QStringList{} << "" << false;
+        QTest::newRow("/a") << QStringList{"/a"} << "" << true;
+        QTest::newRow("/A") << QStringList{"/A"} << "" << false;
+        QTest::newRow("a") << QStringList{"a"} << "" << false;
+        QTest::newRow("x/a") << QStringList{"x/a"} << "" << true;
+        QTest::newRow("a/") << QStringList{"a/"} << "" << false;
+        QTest::newRow("/fis") << QStringList{"/fis"} << "fis" << false;
+        QTest::newRow("/sa") << QStringList{"/sa"} << "s" << true;
+        QTest::newRow("x, /a") << QStringList{"x", "/a"} << "" << false;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, hidden);
+        QFETCH(bool, download);
+        writeSys(kPtyFriendly);
+        makeReader(args);
+        form().Memo->appendPlainText(QStringLiteral("old"));
+        activate();
+        QCOMPARE(boxes(), QStringList{});
+        QCOMPARE(form().BFtp->isHidden(), hidden.contains(QLatin1Char('f')));
+        QCOMPARE(form().BitBtn1->isHidden(), hidden.contains(QLatin1Char('i')));
+        QCOMPARE(form().BSer->isHidden(), hidden.contains(QLatin1Char('s')));
+        QCOMPARE(int(form().AutoMode), download ? 1 : 0);
+        QCOMPARE(form().link().TxRequest, download ? QByteArray("401") : QByteArray());
+        QCOMPARE(form().isMinimized(), download);
+        QVERIFY(form().Memo->document()->isEmpty());
+    }
+
+    // Every activation returns the fields to today and empties the display.
+    void activationResetsTheWindow()
+    {
+        writeSys(kPtyFriendly);
+        makeReader({});
+        form().SpinEdit1->setValue(3);
+        form().SpinEdit2->setValue(2006);
+        form().Memo->appendPlainText(QStringLiteral("x"));
+        activate();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(form().SpinEdit1->value(), today.month());
+        QCOMPARE(form().SpinEdit2->value(), qMin(today.year(), 2099));
+        QVERIFY(form().Memo->document()->isEmpty());
+        QVERIFY(form().ExeDir.endsWith(QLatin1Char('/')));
+        QCOMPARE(QDir(form().ExeDir).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    }
+
+    void ftpButtonClearsTheDeleteBox()
+    {
+        writeSys(kPtyFriendly);
+        makeReader({});
+        Tfftp &ftp = m_reader->fftp();
+        ftp.CheckBoxDel->setChecked(true);
+        form().AlibiName = QStringLiteral("T47_0126.MEM");
+        form().BFtpClick();
+        QVERIFY(ftp.isVisible());
+        QVERIFY(!ftp.CheckBoxDel->isChecked());
+        QVERIFY(form().AlibiName.isEmpty()); // the window's show handler
+        ftp.CheckBoxDel->setChecked(true);
+        form().AlibiName = QStringLiteral("x");
+        form().BFtpClick(); // already shown: box cleared, no show handler
+        QVERIFY(!ftp.CheckBoxDel->isChecked());
+        QCOMPARE(form().AlibiName, QStringLiteral("x"));
+        ftp.BitBtnEscClick();
+        QVERIFY(!ftp.isVisible());
+    }
+
+    // A failing write closes the port; the next tick opens it again by itself
+    // and sends the start character it could not send before.
+    void failedWriteReopensOnLaterTick()
+    {
+        writeSys(kPtyFriendly);
+        makeReader({});
+        activate();
+        QVERIFY(form().ComPort->isOpen());
+        form().ComPort->close();
+        qputenv("T47_COM1", "/dev/vqd-no-such-port");
+        form().queueRequest("401");
+        form().Timer1Timer();
+        QVERIFY(!form().ComPort->isOpen());
+        QCOMPARE(int(form().link().ComState), 1);
+        QCOMPARE(boxes(), QStringList{}); // nothing shown
+        qputenv("T47_COM1", m_scale->slavePath().toLocal8Bit());
+        form().Timer1Timer();
+        QVERIFY(form().ComPort->isOpen());
+        QCOMPARE(int(form().link().ComState), 2);
+        QTRY_COMPARE(m_scale->received(), QByteArray("\x02"));
+    }
+
+    // The windows' own activations: the first one, and coming back from the
+    // about box, redo the set-up; a closed message box does not.
+    void activationFromOwnWindows()
+    {
+        writeSys(kPtyFriendly);
+        makeReader({});
+        m_reader->start();
+        QTRY_VERIFY(form().ComPort->isOpen());
+        QTRY_VERIFY(form().isActiveWindow());
+        form().SpinEdit1->setValue(form().SpinEdit1->value() == 3 ? 4 : 3);
+        const int changed = form().SpinEdit1->value();
+        form().BitBtn1Click();
+        QTRY_VERIFY(m_reader->FormInfo().isActiveWindow());
+        QCOMPARE(form().SpinEdit1->value(), changed);
+        m_reader->FormInfo().close();
+        form().activateWindow();
+        QTRY_VERIFY(form().isActiveWindow());
+        QTRY_COMPARE(form().SpinEdit1->value(), QDate::currentDate().month());
+
+        form().SpinEdit1->setValue(changed);
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        QTRY_VERIFY(box.isActiveWindow());
+        box.close();
+        form().activateWindow();
+        QTRY_VERIFY(form().isActiveWindow());
+        QTest::qWait(50);
+        QCOMPARE(form().SpinEdit1->value(), changed);
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

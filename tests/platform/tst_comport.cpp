@@ -1,0 +1,162 @@
+#include "comport.h"
+#include "errors.h"
+#include "scripteddialogs.h"
+#include "simscale.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TstComPort : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { qunsetenv("T47_COM7"); }
+
+    void deviceNames_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("environment wins") << 7 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
+#ifdef Q_OS_WIN
+        QTest::newRow("COM1") << 1 << QByteArray() << "COM1";
+#else
+        QTest::newRow("port 1 is ttyS0") << 1 << QByteArray() << "/dev/ttyS0";
+        QTest::newRow("port 7 is ttyS6") << 7 << QByteArray() << "/dev/ttyS6";
+#endif
+    }
+    void deviceNames()
+    {
+        QFETCH(int, number);
+        QFETCH(QByteArray, env);
+        QFETCH(QString, device);
+        if (!env.isEmpty())
+            qputenv("T47_COM" + QByteArray::number(number), env);
+        QCOMPARE(ComPort::deviceForNumber(number), device);
+    }
+
+    // Settings reach the line; a refused one raises, names the device and
+    // leaves the port closed.
+    void lineSettings_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("dataBits");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<QString>("refused"); // empty: opens
+        QTest::newRow("19200 8 none 1") << 19200 << 8 << int(ComPort::NoParity) << 1 << "";
+        QTest::newRow("9600 8 odd 2") << 9600 << 8 << int(ComPort::OddParity) << 2 << "";
+        QTest::newRow("49664 baud") << 49664 << 8 << int(ComPort::NoParity) << 1 << "";
+        QTest::newRow("0 baud") << 0 << 8 << int(ComPort::NoParity) << 1 << "0 Baud";
+        QTest::newRow("9 data bits") << 9600 << 9 << int(ComPort::NoParity) << 1 << "9 Datenbits";
+        QTest::newRow("0 data bits") << 9600 << 0 << int(ComPort::NoParity) << 1 << "0 Datenbits";
+        QTest::newRow("3 stop bits") << 9600 << 8 << int(ComPort::NoParity) << 3 << "3 Stoppbits";
+        // A pty keeps 8 data bits and no parity-enable flag.
+        QTest::newRow("7 data bits on a pty") << 9600 << 7 << int(ComPort::NoParity) << 1 << "7 Datenbits";
+        QTest::newRow("even parity on a pty") << 9600 << 8 << int(ComPort::EvenParity) << 1 << "gerade Parität";
+    }
+    void lineSettings()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, dataBits);
+        QFETCH(int, parity);
+        QFETCH(int, stopBits);
+        QFETCH(QString, refused);
+        SimScale scale(0);
+        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
+        ComPort port;
+        port.ComNumber = 7;
+        port.Baud = baud;
+        port.DataBits = quint16(dataBits);
+        port.Parity = ComPort::ParityMode(parity);
+        port.StopBits = quint16(stopBits);
+        try {
+            port.open();
+            QVERIFY2(refused.isEmpty(), "opened in spite of a refused setting");
+        } catch (const PlatformError &e) {
+            QVERIFY2(!refused.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(scale.slavePath()) && e.message().contains(refused),
+                     qPrintable(e.message()));
+            QVERIFY(!port.isOpen());
+            return;
+        }
+        const PtyLineSettings s = scale.currentSettings();
+        QCOMPARE(s.baud, baud);
+        QCOMPARE(s.dataBits, dataBits);
+        QCOMPARE(s.parityOdd, parity == ComPort::OddParity);
+        QCOMPARE(s.stopBits, stopBits);
+    }
+
+    void missingDeviceNamesIt()
+    {
+        qputenv("T47_COM7", "/dev/vqd-no-such-port");
+        ComPort port;
+        port.ComNumber = 7;
+        try {
+            port.open();
+            QFAIL("opened a missing device");
+        } catch (const PlatformError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("/dev/vqd-no-such-port")), qPrintable(e.message()));
+        }
+        QVERIFY(!port.isOpen());
+    }
+
+    void portZeroAsksTheUser()
+    {
+        SimScale scale(0);
+        ScriptedDialogs dialogs;
+        ComPort port;
+        port.ComNumber = 0;
+        port.Parity = ComPort::NoParity;
+        dialogs.portAnswers << QString(); // cancelled
+        try {
+            port.open();
+            QFAIL("no error for a cancelled port choice");
+        } catch (const PlatformError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Keine serielle Schnittstelle ausgewählt"));
+        }
+        QVERIFY(!port.isOpen());
+        dialogs.portAnswers << scale.slavePath();
+        port.open();
+        QVERIFY(port.isOpen());
+        QCOMPARE(port.deviceName(), scale.slavePath());
+        QCOMPARE(dialogs.portRequests.size(), 2);
+        QCOMPARE(port.ComNumber, quint16(0)); // chosen for this opening only
+    }
+
+    // Characters both ways; data-available on this thread; a write while
+    // closed opens again; closing hands on everything written.
+    void traffic()
+    {
+        SimScale scale(0);
+        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
+        ComPort port;
+        port.ComNumber = 7;
+        port.Parity = ComPort::NoParity;
+        port.open();
+        QSignalSpy avail(&port, &ComPort::triggerAvail);
+        scale.sendRaw(QByteArray("\x02" "40\xff", 4));
+        QTRY_VERIFY(!avail.isEmpty());
+        QTRY_COMPARE(port.available(), 4);
+        QByteArray got;
+        for (int i = 0; i < 4; ++i)
+            got.append(port.readChar());
+        QCOMPARE(got, QByteArray("\x02" "40\xff", 4));
+        QVERIFY_THROWS_EXCEPTION(PlatformError, port.readChar());
+
+        port.close();
+        QVERIFY(!port.isOpen());
+        QByteArray burst(2000, 'x');
+        for (char c : burst)
+            port.writeChar(c); // the first write opens the port again
+        QVERIFY(port.isOpen());
+        port.close(); // at once: nothing may be lost
+        QTRY_COMPARE(scale.received().size(), burst.size());
+
+        port.AutoOpen = false;
+        QVERIFY_THROWS_EXCEPTION(PlatformError, port.writeChar('x'));
+    }
+};
+
+QTEST_MAIN(TstComPort)
+#include "tst_comport.moc"
