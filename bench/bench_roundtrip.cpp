@@ -1,0 +1,165 @@
+// Command round trip: from "Execute" to the reply's line in the response list,
+// against a simulated module in this process, beside a bare QUdpSocket
+// ping-pong on the same loopback. The two are interleaved, so both see the
+// same machine load.
+//   bench_roundtrip [--commands N] [--warmup N] [--no-system-proxy]
+// --no-system-proxy turns off Qt's system proxy look-up for the whole process,
+// to show what the tool's per-command socket set-up costs through it.
+// Run inside scripts/netns with QT_QPA_PLATFORM=offscreen, VQD_LOCAL_IP=127.0.0.1.
+#include "Main.h"
+#include "benchstats.h"
+#include "eventwait.h"
+#include "scripteddialogs.h"
+#include "servicetool.h"
+#include "simmodule.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QNetworkProxyFactory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUdpSocket>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+const QHostAddress kModule(QStringLiteral("127.0.0.2"));
+const QHostAddress kEcho(QStringLiteral("127.0.0.3"));
+// "Read value (norm.)": the module answers with a line for the response list.
+constexpr int kReadValue = 6;
+
+// Times one round trip: `begin` sends, the wait ends when `arrived` is called.
+class RoundTrip {
+public:
+    // Returns microseconds, or a negative value when nothing came back in time.
+    double run(const std::function<void()> &begin)
+    {
+        EventWait wait(kTimeoutMs);
+        m_wait = &wait;
+        m_elapsedNs = -1;
+        m_timer.start();
+        begin();
+        if (m_elapsedNs < 0)
+            wait.exec();
+        m_wait = nullptr;
+        // What the arrival left behind (repaints, old sockets) is not the next one's cost.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        return m_elapsedNs < 0 ? -1 : double(m_elapsedNs) / 1000.0;
+    }
+
+    void arrived()
+    {
+        if (!m_wait || m_elapsedNs >= 0)
+            return;
+        m_elapsedNs = m_timer.nsecsElapsed();
+        m_wait->done();
+    }
+
+private:
+    QElapsedTimer m_timer;
+    EventWait *m_wait = nullptr;
+    qint64 m_elapsedNs = -1;
+};
+
+[[noreturn]] void die(const char *what)
+{
+    std::fprintf(stderr, "bench_roundtrip: %s\n", what);
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"commands", "Timed commands (each kind).", "n", "1000"});
+    parser.addOption({"warmup", "Untimed commands first.", "n", "50"});
+    parser.addOption({"no-system-proxy", "Skip Qt's system proxy look-up."});
+    parser.process(app);
+    if (parser.isSet("no-system-proxy"))
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+    const int commands = parser.value("commands").toInt();
+    const int warmup = parser.value("warmup").toInt();
+
+    ScriptedDialogs dialogs;
+    SimModuleSet sim;
+    SimModuleSet::Module module;
+    module.address = kModule;
+    if (!sim.addModule(module) || !sim.listenDiscovery())
+        die("cannot bind the simulated module (run inside scripts/netns)");
+
+    ServiceTool tool({QStringLiteral("VQD_en")}, Edition::English, ServiceSettings{});
+    TForm1 &form = *tool.Form1;
+    tool.start();
+    {
+        EventWait found(kTimeoutMs);
+        QObject::connect(form.ComboBoxIP, &QComboBox::currentTextChanged, [&] { found.done(); });
+        if (form.ComboBoxIP->count() == 0 && !found.exec())
+            die("the simulated module did not answer the discovery");
+    }
+    form.RadioGroup1Items->button(kReadValue)->setChecked(true);
+
+    // The bare pair: a client on all addresses, like the tool, and an echo on
+    // its own loopback address that answers with a reply of the module's length.
+    const QByteArray command = "0501;F8";
+    const QByteArray reply = SimModuleSet::answer(module, command, false);
+    QUdpSocket client;
+    QUdpSocket echo;
+    if (!client.bind(QHostAddress::AnyIPv4, 0) || !echo.bind(kEcho, 0))
+        die("cannot bind the bare sockets");
+    QObject::connect(&echo, &QUdpSocket::readyRead, [&] {
+        while (echo.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 port = 0;
+            QByteArray buffer(2048, Qt::Uninitialized);
+            echo.readDatagram(buffer.data(), buffer.size(), &from, &port);
+            echo.writeDatagram(reply, from, port);
+        }
+    });
+
+    RoundTrip trip;
+    QObject::connect(form.DispMemo, &QPlainTextEdit::textChanged, [&] { trip.arrived(); });
+    QObject::connect(&client, &QUdpSocket::readyRead, [&] {
+        while (client.hasPendingDatagrams()) {
+            QByteArray buffer(2048, Qt::Uninitialized);
+            client.readDatagram(buffer.data(), buffer.size());
+        }
+        trip.arrived();
+    });
+
+    QList<double> toolTimes;
+    QList<double> bareTimes;
+    const int lines = form.DispMemo->document()->blockCount();
+    for (int i = 0; i < warmup + commands; ++i) {
+        const double t = trip.run([&] { form.BitBtn1->click(); });
+        const double b = trip.run([&] { client.writeDatagram(command, kEcho, echo.localPort()); });
+        if (t < 0 || b < 0)
+            die("a round trip timed out");
+        if (i >= warmup) {
+            toolTimes << t;
+            bareTimes << b;
+        }
+    }
+    if (!dialogs.messages.isEmpty())
+        die(qPrintable(QStringLiteral("error box: ") + dialogs.messages.first().text));
+    if (form.DispMemo->document()->blockCount() - lines < warmup + commands - 1)
+        die("replies went missing from the response list");
+
+    const benchstats::Summary toolStats = benchstats::summarize(toolTimes);
+    const benchstats::Summary bareStats = benchstats::summarize(bareTimes);
+    benchstats::printRow("round trip: Execute to response line", toolStats, "us");
+    benchstats::printRow("round trip: bare QUdpSocket ping-pong", bareStats, "us");
+    benchstats::printRatio("round trip median, tool / bare", toolStats.median / bareStats.median,
+                           "<= 1.5");
+    benchstats::printRatio("round trip p90, tool / bare", toolStats.p90 / bareStats.p90, "");
+    return 0;
+}
