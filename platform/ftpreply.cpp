@@ -57,7 +57,8 @@ bool FtpReplyParser::feed(const QByteArray &bytes)
         }
     }
     m_pending.remove(0, start);
-    if (m_pending.size() > kMaxLineLength) {
+    // One more for the CR that may still come before the LF.
+    if (m_pending.size() > kMaxLineLength + 1) {
         m_error = QStringLiteral("FTP server reply line too long");
         m_pending.clear();
         return false;

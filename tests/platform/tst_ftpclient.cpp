@@ -196,7 +196,10 @@ void TestFtpClient::replyParser_data()
                                  << false;
     QTest::newRow("code out of range") << QList<QByteArray>{"600 x\r\n"} << QList<int>{}
                                        << QList<int>{} << false;
-    QTest::newRow("endless line") << QList<QByteArray>{QByteArray(FtpReplyParser::kMaxLineLength + 1, 'x')}
+    const QByteArray longest = "220 " + QByteArray(FtpReplyParser::kMaxLineLength - 4, 'x');
+    QTest::newRow("longest line, its CR LF split")
+        << QList<QByteArray>{longest + "\r", "\n"} << QList<int>{220} << QList<int>{1} << true;
+    QTest::newRow("endless line") << QList<QByteArray>{QByteArray(FtpReplyParser::kMaxLineLength + 2, 'x')}
                                   << QList<int>{} << QList<int>{} << false;
 }
 
