@@ -1,0 +1,85 @@
+#include "simscale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The real program against the simulated scale over a pty: an unattended
+// read-out ("/a") in each framing mode, from the first request to the end of
+// the program.
+class TstAlibiEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readOut_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("faults");
+        QTest::newRow("mode 0") << 0 << int(SimScale::NoFault);
+        QTest::newRow("mode 1") << 1 << int(SimScale::NoFault);
+        QTest::newRow("mode 2") << 2 << int(SimScale::NoFault);
+        QTest::newRow("mode 0, noise on the line") << 0 << int(SimScale::Noise);
+        QTest::newRow("mode 1, noise, no acknowledgements") << 1 << int(SimScale::Noise | SimScale::NoAck);
+    }
+    void readOut()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, faults);
+        QTemporaryDir work;
+        SimScale scale(mode);
+        scale.setFaults(SimScale::Faults(faults));
+        scale.records = {"000001171220261015000012.50kg0000.00  12345",
+                         "000002171220261016000013.50kg0000.00 TEXT   54321",
+                         "000003301120261017000001.00kg0000.00  00042"};
+        QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
+        QVERIFY(sys.open(QIODevice::WriteOnly));
+        sys.write(QByteArray("Tarnet\r\nE2E\r\n1\r\n19200\r\n8\r\n2\r\n") + QByteArray::number(mode) + "\r\n");
+        sys.close();
+
+        QProcess program;
+        program.setWorkingDirectory(work.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("T47_COM1"), scale.slavePath());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QSignalSpy finished(&program, &QProcess::finished);
+        program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"), {QStringLiteral("/a")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(finished.wait(20000), "the program did not end after the read-out");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const QList<QByteArray> requests{"401", "400", "400", "400", "41"};
+        QCOMPARE(scale.requests(), requests);
+        QByteArray expected;
+        for (const QByteArray &r : requests) {
+            switch (mode) {
+            case 0: expected += "\x02" + r + "\x10\x03" "\x10" "\x10"; break;
+            case 1: expected += "\x01" + r + "\x04" "\x05" "\x06"; break;
+            default: expected += "\x02" + r + "\x03"; break;
+            }
+        }
+        QCOMPARE(scale.received(), expected);
+
+        const PtyLineSettings line = scale.lastSettings();
+        QCOMPARE(line.baud, 19200);
+        QCOMPARE(line.dataBits, 8);
+        QVERIFY(line.parityOdd);
+        QCOMPARE(line.stopBits, 1);
+
+        auto content = [&](const QString &name) {
+            QFile f(work.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(content(QStringLiteral("T47_1226.MEM")),
+                 scale.records[0] + "\r\n" + scale.records[1] + "\r\n");
+        QCOMPARE(content(QStringLiteral("T47_1126.MEM")), scale.records[2] + "\r\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAlibiEndToEnd)
+#include "tst_alibi_e2e.moc"
