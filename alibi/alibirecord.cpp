@@ -4,6 +4,9 @@
 #include "text8.h"
 #include "textfile.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 const char kChecksumErrorLine[] = "*** Checksum-Error ***";
 
 namespace {
@@ -12,11 +15,11 @@ constexpr int kChecksumWidth = 5;
 constexpr quint16 kPolynomial = 0x8005;
 
 // Columns a to b (from 1) as far as the line reaches.
-QByteArray cols(const QByteArray &r, int a, int b)
+QByteArrayView cols(const QByteArray &r, int a, int b)
 {
     if (a > r.size())
         return {};
-    return r.mid(a - 1, b - a + 1);
+    return QByteArrayView(r.constData() + a - 1, qMin<qsizetype>(b - a + 1, r.size() - a + 1));
 }
 
 // A column past the end of the line counts as blank.
@@ -46,7 +49,7 @@ bool isScaleLetter(const QByteArray &r)
 
 } // namespace
 
-quint16 Crc_Line(const QByteArray &text)
+quint16 Crc_Line(QByteArrayView text)
 {
     const int count = int(text.size() % 256);
     quint16 reg = kChecksumStart;
@@ -60,7 +63,7 @@ quint16 Crc_Line(const QByteArray &text)
     return reg;
 }
 
-qint64 checksumFieldValue(const QByteArray &field)
+qint64 checksumFieldValue(QByteArrayView field)
 {
     int i = 0;
     const int n = int(field.size());
@@ -89,38 +92,62 @@ qint64 checksumFieldValue(const QByteArray &field)
     return negative ? -value : value;
 }
 
-QByteArray recordDisplayLine(const QByteArray &r)
+void appendDisplayLine(const QByteArray &r, QByteArray &out)
 {
     // A line no longer than the checksum field holds no record; its empty
     // body would pass against any field that reads as the start value.
-    if (r.size() <= kChecksumWidth)
-        return kChecksumErrorLine;
+    const qsizetype body = r.size() - kChecksumWidth;
+    const QByteArrayView line(r);
+    if (body <= 0
+        || quint16(checksumFieldValue(line.sliced(body))) != Crc_Line(line.first(body))) {
+        out += kChecksumErrorLine;
+        return;
+    }
 
-    QByteArray line;
-    line.reserve(80);
     if (r.size() >= 45)
-        line += r.mid(38, 15);
+        out += cols(r, 39, 53);
 
     if (isScaleLetter(r)) {
         const int scale = uchar(r.at(0)) - 64;
-        line += " W" + QByteArray::number(scale).rightJustified(2, '0') + " #" + cols(r, 2, 6) + ' ';
+        out += " W";
+        out += char('0' + scale / 10);
+        out += char('0' + scale % 10);
+        out += " #";
+        out += cols(r, 2, 6);
+        out += ' ';
     } else {
-        line += " #" + cols(r, 1, 6) + "  ";
+        out += " #";
+        out += cols(r, 1, 6);
+        out += "  ";
     }
-    line += cols(r, 7, 8) + '.' + cols(r, 9, 10) + '.' + cols(r, 11, 14) + ' ';
-    line += cols(r, 15, 16) + ':' + cols(r, 17, 18) + ':' + cols(r, 19, 20) + ' ';
-    line += "  " + cols(r, 21, 27) + cols(r, 28, 29);
+    out += cols(r, 7, 8);
+    out += '.';
+    out += cols(r, 9, 10);
+    out += '.';
+    out += cols(r, 11, 14);
+    out += ' ';
+    out += cols(r, 15, 16);
+    out += ':';
+    out += cols(r, 17, 18);
+    out += ':';
+    out += cols(r, 19, 20);
+    out += "   ";
+    out += cols(r, 21, 27);
+    out += cols(r, 28, 29);
 
     const char mark = col(r, 37);
     if (mark != ' ' || col(r, 38) != ' ') {
-        line += mark == 'P' ? " PT" : "  T";
-        line += cols(r, 30, 36) + cols(r, 28, 29);
+        out += mark == 'P' ? " PT" : "  T";
+        out += cols(r, 30, 36);
+        out += cols(r, 28, 29);
     }
+}
 
-    const qsizetype body = qMax<qsizetype>(0, r.size() - kChecksumWidth);
-    const quint16 stored = quint16(checksumFieldValue(r.mid(body)));
-    if (stored != Crc_Line(r.left(body)))
-        return kChecksumErrorLine;
+QByteArray recordDisplayLine(const QByteArray &record)
+{
+    QByteArray line;
+    line.reserve(80);
+    appendDisplayLine(record, line);
     return line;
 }
 
@@ -145,7 +172,7 @@ QByteArray nameFor(const QByteArray &month, const QByteArray &year)
 
 QByteArray monthlyFileName(const QByteArray &record)
 {
-    return nameFor(cols(record, 9, 10), cols(record, 13, 14));
+    return nameFor(cols(record, 9, 10).toByteArray(), cols(record, 13, 14).toByteArray());
 }
 
 QByteArray monthlyFileName(int month, int year)
@@ -157,23 +184,60 @@ QByteArray monthlyFileName(int month, int year)
     return nameFor(mm, yyyy.mid(2, 2));
 }
 
+namespace {
+
+// Control characters would break a display line or show as nothing; line
+// feeds at or after `from` separate the display's lines and stay.
+void markControls(QString &text, qsizetype from, bool keepLineFeeds)
+{
+    QChar *c = text.data() + from;
+    for (const QChar *end = text.data() + text.size(); c != end; ++c) {
+        if (c->unicode() < 0x20 && !(keepLineFeeds && *c == QLatin1Char('\n')))
+            *c = QChar::ReplacementCharacter;
+    }
+}
+
+} // namespace
+
 QString displayText(const QByteArray &line)
 {
     QString text = text8::toQString(line);
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20)
-            c = QChar::ReplacementCharacter;
-    }
+    markControls(text, 0, false);
     return text;
 }
 
-void readRecordFile(const QString &fileName, QStringList *lines)
+int readRecordFile(const QString &fileName, QString *text)
 {
-    TextFile file(fileName);
-    file.reset();
-    while (!file.eof())
-        *lines << displayText(recordDisplayLine(file.readLine()));
-    file.close();
+    // Lines of a file never hold a line feed, so after the whole text is
+    // converted the only line feeds in it are the separators.
+    QByteArray bytes;
+    int count = 0;
+    auto flush = [&] {
+        const qsizetype from = text->size();
+        // Plain ASCII reads the same in every code page; only the rest needs the table.
+        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                       [](char c) { return uchar(c) < 0x80; });
+        text->append(ascii ? QString::fromLatin1(bytes) : text8::toQString(bytes));
+        markControls(*text, from, true);
+    };
+    try {
+        TextFile file(fileName);
+        file.reset();
+        bytes.reserve(qMin<qsizetype>(QFileInfo(fileName).size(), 64 << 20));
+        while (!file.eof()) {
+            const QByteArray line = file.readLine();
+            if (count > 0 || !text->isEmpty())
+                bytes += '\n';
+            appendDisplayLine(line, bytes);
+            ++count;
+        }
+        file.close();
+    } catch (...) {
+        flush();
+        throw;
+    }
+    flush();
+    return count;
 }
 
 void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,13 +22,17 @@ extern const char kChecksumErrorLine[];
 // The scale's record checksum: one CRC-16 shift per character, the character
 // mixed in after the shift, the previous character into the high byte. The
 // scale counts characters in 8 bits, so only length mod 256 of them count.
-quint16 Crc_Line(const QByteArray &text);
+quint16 Crc_Line(QByteArrayView text);
 
 // The checksum field read like Pascal's Val without its error check: blanks,
 // sign, decimal or "$"/"x"/"0x" hexadecimal digits. A clean field gives the
 // signed number; otherwise the digits before the first other character,
 // unsigned, or 0.
-qint64 checksumFieldValue(const QByteArray &field);
+qint64 checksumFieldValue(QByteArrayView field);
+
+// Appends the display line of one record line to out: the record's pieces,
+// or kChecksumErrorLine.
+void appendDisplayLine(const QByteArray &record, QByteArray &out);
 
 // One line of the record display for one record line, or kChecksumErrorLine.
 // Lines too short for the record format are shown as far as they reach;
@@ -47,10 +52,11 @@ QByteArray monthlyFileName(int month, int year);
 // character, which would break the line or show as nothing, as U+FFFD.
 QString displayText(const QByteArray &line);
 
-// Reads a record file line by line and adds one display line per line to
-// *lines. A failure to open or read raises InOutError; the lines read before
-// it stay in *lines.
-void readRecordFile(const QString &fileName, QStringList *lines);
+// Reads a record file line by line into the display's text: one display line
+// per line of the file, joined by line feeds, ready to be shown in one go.
+// Returns the number of lines. A failure to open or read raises InOutError;
+// *text then holds the lines read before it.
+int readRecordFile(const QString &fileName, QString *text);
 
 // The printout of the record display: job titled with the file name, the
 // header "Alibispeicher-Ausdruck [name]" on the first page only, then the

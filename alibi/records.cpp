@@ -47,14 +47,16 @@ void TForm1::ShowAlibi(const QString &fileName)
     }
     // One append for the whole file keeps a long file quick to show; a read
     // error still leaves the lines before it in the display.
-    QStringList lines;
+    QString text;
+    int count = 0;
     auto show = [&] {
-        if (!lines.isEmpty())
-            Memo->appendPlainText(lines.join(QLatin1Char('\n')));
+        if (count > 0)
+            Memo->appendPlainText(text);
     };
     try {
-        readRecordFile(fileName, &lines);
+        count = readRecordFile(fileName, &text);
     } catch (...) {
+        count = text.isEmpty() ? 0 : 1;
         show();
         throw;
     }

@@ -55,17 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(f.write(content) == content.size());
     }
 
-    QStringList lines;
-    readRecordFile(e.file, &lines);
+    QString shown;
+    const int lines = readRecordFile(e.file, &shown);
 
     const QByteArray text = content.left(content.indexOf('\x1a') < 0 ? content.size()
                                                                       : content.indexOf('\x1a'));
     const int fileLines = text.isEmpty() ? 0 : int(text.count('\n')) + (text.endsWith('\n') ? 0 : 1);
-    check(lines.size() == fileLines);
+    check(lines == fileLines);
+    check(int(shown.count(QLatin1Char('\n'))) == qMax(0, lines - 1));
+    for (const QChar c : shown)
+        check(c.unicode() >= 0x20 || c == QLatin1Char('\n'));
 
     e.display->clear();
-    if (!lines.isEmpty())
-        e.display->appendPlainText(lines.join(QLatin1Char('\n')));
-    check(e.display->document()->blockCount() == qMax(1, int(lines.size())));
+    if (lines > 0)
+        e.display->appendPlainText(shown);
+    check(e.display->document()->blockCount() == qMax(1, lines));
     return 0;
 }
