@@ -37,21 +37,28 @@ constexpr int kReadValue = 6;
 // Times one round trip: `begin` sends, the wait ends when `arrived` is called.
 class RoundTrip {
 public:
-    // Returns microseconds, or a negative value when nothing came back in time.
-    double run(const std::function<void()> &begin)
+    struct Times {
+        double totalUs = -1; // send to arrival; negative when nothing came back in time
+        double sendUs = 0;   // of which `begin` itself took
+    };
+
+    Times run(const std::function<void()> &begin)
     {
         EventWait wait(kTimeoutMs);
         m_wait = &wait;
         m_elapsedNs = -1;
         m_timer.start();
         begin();
+        const qint64 sentNs = m_timer.nsecsElapsed();
         if (m_elapsedNs < 0)
             wait.exec();
         m_wait = nullptr;
         // What the arrival left behind (repaints, old sockets) is not the next one's cost.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        return m_elapsedNs < 0 ? -1 : double(m_elapsedNs) / 1000.0;
+        if (m_elapsedNs < 0)
+            return {};
+        return {double(m_elapsedNs) / 1000.0, double(sentNs) / 1000.0};
     }
 
     void arrived()
@@ -137,16 +144,19 @@ int main(int argc, char *argv[])
     });
 
     QList<double> toolTimes;
+    QList<double> toolSendTimes;
     QList<double> bareTimes;
     const int lines = form.DispMemo->document()->blockCount();
     for (int i = 0; i < warmup + commands; ++i) {
-        const double t = trip.run([&] { form.BitBtn1->click(); });
-        const double b = trip.run([&] { client.writeDatagram(command, kEcho, echo.localPort()); });
-        if (t < 0 || b < 0)
+        const RoundTrip::Times t = trip.run([&] { form.BitBtn1->click(); });
+        const RoundTrip::Times b =
+            trip.run([&] { client.writeDatagram(command, kEcho, echo.localPort()); });
+        if (t.totalUs < 0 || b.totalUs < 0)
             die("a round trip timed out");
         if (i >= warmup) {
-            toolTimes << t;
-            bareTimes << b;
+            toolTimes << t.totalUs;
+            toolSendTimes << t.sendUs;
+            bareTimes << b.totalUs;
         }
     }
     if (!dialogs.messages.isEmpty())
@@ -157,6 +167,9 @@ int main(int argc, char *argv[])
     const benchstats::Summary toolStats = benchstats::summarize(toolTimes);
     const benchstats::Summary bareStats = benchstats::summarize(bareTimes);
     benchstats::printRow("round trip: Execute to response line", toolStats, "us");
+    // Where the difference goes: the handler's own send (a fresh socket per command).
+    benchstats::printRow("  of which the Execute handler", benchstats::summarize(toolSendTimes),
+                         "us");
     benchstats::printRow("round trip: bare QUdpSocket ping-pong", bareStats, "us");
     benchstats::printRatio("round trip median, tool / bare", toolStats.median / bareStats.median,
                            "<= 1.5");
