@@ -83,6 +83,7 @@ private slots:
 
     void showFile_data();
     void showFile();
+    void emptyFileName();
     void monthOfTheWindow();
     void openFileButton();
 
@@ -320,6 +321,16 @@ void TestAlibiRecords::showFile()
         return;
     }
     QCOMPARE(display(), shown);
+}
+
+void TestAlibiRecords::emptyFileName()
+{
+    // The FTP window passes an empty name when its target field is empty.
+    startReader();
+    form().PanFile->setText(QStringLiteral("before"));
+    form().ShowAlibi(QString());
+    QCOMPARE(form().PanFile->text(), QString());
+    QCOMPARE(display(), QStringList{QStringLiteral("Keine Daten vorhanden!")});
 }
 
 void TestAlibiRecords::monthOfTheWindow()
