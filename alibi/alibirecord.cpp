@@ -65,8 +65,8 @@ quint16 Crc_Line(QByteArrayView text)
 
 qint64 checksumFieldValue(QByteArrayView field)
 {
-    int i = 0;
-    const int n = int(field.size());
+    qsizetype i = 0;
+    const qsizetype n = field.size();
     while (i < n && field.at(i) == ' ')
         ++i;
     bool negative = false;
@@ -82,14 +82,16 @@ qint64 checksumFieldValue(QByteArrayView field)
         base = 16;
         i += 2;
     }
-    qint64 value = 0;
+    // Only the low 16 bits are ever compared; unsigned arithmetic keeps an
+    // overlong field from overflowing.
+    quint64 value = 0;
     for (; i < n; ++i) {
         const int d = hexDigit(field.at(i));
         if (d < 0 || d >= base)
-            return value; // not clean: the digits so far, without the sign
-        value = value * base + d;
+            return qint64(value); // not clean: the digits so far, without the sign
+        value = value * quint64(base) + quint64(d);
     }
-    return negative ? -value : value;
+    return qint64(negative ? 0 - value : value);
 }
 
 void appendDisplayLine(const QByteArray &r, QByteArray &out)

@@ -27,7 +27,7 @@ quint16 Crc_Line(QByteArrayView text);
 // The checksum field read like Pascal's Val without its error check: blanks,
 // sign, decimal or "$"/"x"/"0x" hexadecimal digits. A clean field gives the
 // signed number; otherwise the digits before the first other character,
-// unsigned, or 0.
+// unsigned, or 0. Beyond 64 bits the value wraps.
 qint64 checksumFieldValue(QByteArrayView field);
 
 // Appends the display line of one record line to out: the record's pieces,

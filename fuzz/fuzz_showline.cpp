@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char c : name)
         check(c != '/' && c != '\\' && c != ':' && uchar(c) >= 0x20);
 
+    // Any field length, not only the record's five characters, reads without overflow.
+    (void)checksumFieldValue(record);
+
     // The checksum covers length mod 256 characters only.
     if (record.size() >= 256)
         check(Crc_Line(record) == Crc_Line(record.left(record.size() % 256)));
