@@ -153,6 +153,7 @@ private slots:
     void socketErrorOnControl();
 
     void unansweredCommandEndsInTime();
+    void uploadToStalledServerEndsInTime();
     void lineBreakInArgumentNeverSent();
     void waitKeepsTimersRunningAndBoundsEachPause();
     void secondExchangeDuringWaitIsRefused();
@@ -765,6 +766,26 @@ void TestFtpClient::unansweredCommandEndsInTime()
     QCOMPARE(log.events, QStringList{"failure:Delete"});
     // A late reply would answer the wrong command: the session is given up.
     QVERIFY(!client.isConnected());
+}
+
+void TestFtpClient::uploadToStalledServerEndsInTime()
+{
+    // The server takes the first kilobyte and then stops reading.
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}), qPrintable(server.errorString()));
+    write("big.bin", randomBytes(16 * 1024 * 1024));
+    FtpClient client;
+    EventLog log(client);
+    aim(client, server, 300);
+    client.connectAndLogin();
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = raised([&] { client.upload("big.bin", "BIG.BIN"); });
+    QVERIFY2(clock.elapsed() < 5000, "a stalled upload must end in time");
+    QVERIFY2(message.contains("stalled"), qPrintable(message));
+    QCOMPARE(log.events, QStringList{"failure:Upload"});
+    QVERIFY(QFileInfo(server.filePath("BIG.BIN")).size() < 16 * 1024 * 1024);
 }
 
 void TestFtpClient::lineBreakInArgumentNeverSent()
