@@ -454,9 +454,21 @@ void TestAlibiRecords::readOut()
     m_scale->records = {kPlain, kTare, kBadSum, kPlain};
     startReader();
 
+    // Every record is on disk by the time the next one is asked for.
+    QList<int> storedAtRequest;
+    connect(m_scale.get(), &SimScale::requestReceived, this, [&](const QByteArray &request) {
+        if (request != "400")
+            return;
+        int stored = 0;
+        for (const QString &f : QDir(m_work->path()).entryList({QStringLiteral("*.MEM")}))
+            stored += int(readAll(work(f)).count('\n'));
+        storedAtRequest << stored;
+    });
+
     form().Memo->appendPlainText(QStringLiteral("left from before"));
     form().BSer->click();
     waitForRequests(6);
+    QCOMPARE(storedAtRequest, (QList<int>{1, 2, 3, 4}));
     QCOMPARE(requests(), (QStringList{"401", "400", "400", "400", "400", "41"}));
     QTRY_COMPARE(display(), (QStringList{kPlainShown, kTareShown, QString::fromLatin1(kChecksumErrorLine),
                                          kPlainShown, QStringLiteral("Ende")}));
