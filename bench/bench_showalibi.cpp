@@ -65,8 +65,10 @@ void resetPeak()
 // One timed run in this process; prints "milliseconds peak-increase-kB lines".
 int child(const QString &mode, const QString &file, int argc, char **argv)
 {
+    // The window's serial set-up must touch no real port; its complaint goes unanswered.
+    qputenv("T47_COM1", "/nonexistent/T47_COM1");
     QApplication app(argc, argv);
-    ScriptedDialogs dialogs; // the serial set-up may complain: no one to answer here
+    ScriptedDialogs dialogs;
     AlibiReader reader({QStringLiteral("T47_mem")});
     TForm1 &form = reader.Form1();
     form.show();
