@@ -12,6 +12,7 @@ class TestAlibiPrint : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void headerAndFirstLines_data();
     void headerAndFirstLines();
     void pageBreak_data();
     void pageBreak();
@@ -57,17 +58,26 @@ QStringList TestAlibiPrint::numbered(int count)
     return lines;
 }
 
+void TestAlibiPrint::headerAndFirstLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bracketed");
+    QTest::newRow("monthly file") << QStringLiteral("T47_0307.MEM") << QStringLiteral("[T47_0307.MEM]");
+    QTest::newRow("no name yet") << QString() << QStringLiteral("[]");
+}
+
 void TestAlibiPrint::headerAndFirstLines()
 {
-    const QString file = print(QStringLiteral("T47_0307.MEM"),
-                               {QStringLiteral(" #000123  17.12.2026"), QStringLiteral("Ende")});
+    QFETCH(QString, name);
+    QFETCH(QString, bracketed);
+    const QString file = print(name, {QStringLiteral(" #000123  17.12.2026"), QStringLiteral("Ende")});
     const PdfContent pdf = readPdf(file, *m_printer);
     QCOMPARE(pdf.pages, 1);
-    QCOMPARE(pdf.title, QStringLiteral("T47_0307.MEM"));
+    QCOMPARE(pdf.title, name);
 
     const PdfWord *header = pdf.find(QStringLiteral("Alibispeicher-Ausdruck"));
     QVERIFY(header);
-    QVERIFY(pdf.find(QStringLiteral("[T47_0307.MEM]")));
+    QVERIFY(pdf.find(bracketed));
     QVERIFY(qAbs(header->x - 100) < 2);
     QVERIFY(qAbs(header->y - 50) < 3);
 
