@@ -4,34 +4,18 @@
 #include "eventwait.h"
 #include "ftpcontrol.h"
 #include "ftpdata.h"
+#include "ftpfault.h"
+#include "ftpreceivers.h"
 #include "text8.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <cerrno>
-#include <utility>
 
 namespace {
 
-// How one step failed. The client turns it into its events and a raise.
-struct Fault {
-    enum class Kind { Failed, SocketError };
-    Kind kind = Kind::Failed;
-    QString message;
-    int code = 0;         // the server's reply code, when the server said no
-    int socketError = -1; // QAbstractSocket::SocketError, for Kind::SocketError
-};
-
-Fault refused(const FtpReply &reply)
-{
-    return Fault{Fault::Kind::Failed, reply.text(), reply.code};
-}
-
-Fault failed(const QString &message)
-{
-    return Fault{Fault::Kind::Failed, message};
-}
+using Fault = FtpFault;
 
 // The socket's error as the number the error event carries.
 int socketErrno(int error)
@@ -74,99 +58,12 @@ void requireAlive(const std::shared_ptr<bool> &alive)
 // The file name part of a remote name, for storing it in the working folder.
 QString baseName(const QString &remote)
 {
-    const int cut = std::max(remote.lastIndexOf(QLatin1Char('/')), remote.lastIndexOf(QLatin1Char('\\')));
+    const int cut =
+        std::max(remote.lastIndexOf(QLatin1Char('/')), remote.lastIndexOf(QLatin1Char('\\')));
     return remote.mid(cut + 1);
 }
 
 } // namespace
-
-// Where the bytes of a transfer from the server go.
-class FtpClient::Receiver {
-public:
-    virtual ~Receiver() = default;
-    virtual void take(const QByteArray &bytes) = 0;
-    // The transfer completed.
-    virtual void finish() = 0;
-};
-
-// A download's local file, created or emptied only once the first bytes
-// are there (or at the end, for an empty file): a refused RETR must leave an
-// existing file as it was, and a broken one leaves what arrived.
-class FtpClient::FileReceiver : public Receiver {
-public:
-    explicit FileReceiver(const QString &path) : m_file(path) {}
-
-    void take(const QByteArray &bytes) override
-    {
-        if (bytes.isEmpty())
-            return;
-        open();
-        if (m_file.write(bytes) != bytes.size())
-            throw failed(QStringLiteral("Cannot write the local file \"%1\": %2")
-                             .arg(m_file.fileName(), m_file.errorString()));
-    }
-
-    void finish() override
-    {
-        open();
-        if (!m_file.flush())
-            throw failed(QStringLiteral("Cannot write the local file \"%1\": %2")
-                             .arg(m_file.fileName(), m_file.errorString()));
-        m_file.close();
-    }
-
-private:
-    void open()
-    {
-        if (m_file.isOpen())
-            return;
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw failed(QStringLiteral("Cannot create the local file \"%1\": %2")
-                             .arg(m_file.fileName(), m_file.errorString()));
-    }
-
-    QFile m_file;
-};
-
-// A name listing: each complete line goes to listItem as soon as it is
-// there, without its CR and LF.
-class FtpClient::LineReceiver : public Receiver {
-public:
-    static constexpr int kMaxLine = 64 * 1024;
-
-    explicit LineReceiver(FtpClient *client) : m_client(client), m_alive(client->m_alive) {}
-
-    void take(const QByteArray &bytes) override
-    {
-        m_pending += bytes;
-        int start = 0;
-        for (int lf; (lf = m_pending.indexOf('\n', start)) >= 0; start = lf + 1)
-            hand(m_pending.mid(start, lf - start));
-        m_pending.remove(0, start);
-        if (m_pending.size() > kMaxLine)
-            throw failed(QStringLiteral("FTP listing line too long"));
-    }
-
-    void finish() override
-    {
-        // A last name without a line end is a name all the same.
-        if (!m_pending.isEmpty())
-            hand(std::exchange(m_pending, QByteArray()));
-    }
-
-private:
-    void hand(QByteArray line)
-    {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        emit m_client->listItem(line);
-        requireAlive(m_alive);
-    }
-
-    FtpClient *m_client;
-    std::shared_ptr<bool> m_alive;
-    QByteArray m_pending;
-};
 
 FtpClient::FtpClient(QObject *parent) : QObject(parent) {}
 
@@ -211,8 +108,9 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
         }
         // A socket error while deleting or quitting is raised without a
         // failure event, and a refused QUIT never has one.
-        const bool failureEvent = type != CmdType::Disconnect &&
-                                  !(type == CmdType::Delete && fault.kind == Fault::Kind::SocketError);
+        const bool failureEvent =
+            type != CmdType::Disconnect &&
+            !(type == CmdType::Delete && fault.kind == Fault::Kind::SocketError);
         if (failureEvent) {
             bool handled = false;
             emit failure(&handled, type);
@@ -233,9 +131,9 @@ void FtpClient::connectAndLogin()
         // Both go on the wire as typed; a line break would start a command of its own.
         if (UserID.contains(QLatin1Char('\r')) || UserID.contains(QLatin1Char('\n')) ||
             Password.contains(QLatin1Char('\r')) || Password.contains(QLatin1Char('\n')))
-            throw failed(QStringLiteral("The FTP user name or password holds a line break"));
+            throw Fault::failed(QStringLiteral("The FTP user name or password holds a line break"));
         if (Port < 1 || Port > 65535)
-            throw failed(QStringLiteral("Invalid FTP port %1").arg(Port));
+            throw Fault::failed(QStringLiteral("Invalid FTP port %1").arg(Port));
 
         const QHostAddress address = resolveHost(Host);
         m_control = new FtpControl(this);
@@ -271,7 +169,7 @@ std::optional<FtpReply> FtpClient::login()
 {
     const FtpReply greeting = readFinalReply();
     if (greeting.code >= 400)
-        throw refused(greeting);
+        throw Fault::refused(greeting);
     command("USER", &UserID);
     FtpReply reply = readFinalReply();
     if (reply.code == 331) {
@@ -320,14 +218,14 @@ QHostAddress FtpClient::resolveHost(const QString &host)
         requireAlive(alive);
     }
     if (address.isNull())
-        throw failed(QStringLiteral("FTP host \"%1\" not found").arg(host));
+        throw Fault::failed(QStringLiteral("FTP host \"%1\" not found").arg(host));
     return address;
 }
 
 void FtpClient::requireConnected() const
 {
     if (!isConnected())
-        throw failed(QStringLiteral("Not connected to an FTP server"));
+        throw Fault::failed(QStringLiteral("Not connected to an FTP server"));
 }
 
 void FtpClient::command(const QByteArray &verb, const QString *argument)
@@ -336,8 +234,9 @@ void FtpClient::command(const QByteArray &verb, const QString *argument)
     if (argument) {
         // Never sent, and never shown: the argument may be a password.
         if (argument->contains(QLatin1Char('\r')) || argument->contains(QLatin1Char('\n')))
-            throw failed(QStringLiteral("FTP command %1 refused: its argument holds a line break")
-                             .arg(QString::fromLatin1(verb)));
+            throw Fault::failed(
+                QStringLiteral("FTP command %1 refused: its argument holds a line break")
+                    .arg(QString::fromLatin1(verb)));
         line += ' ' + text8::fromQString(*argument);
     }
     m_control->dropReplies();
@@ -353,7 +252,8 @@ FtpReply FtpClient::readReply()
         if (!waitForActivity({m_control})) {
             // A reply coming after this would answer the wrong command.
             closeConnection();
-            throw failed(QStringLiteral("The FTP server did not answer within %1 ms").arg(timeout()));
+            throw Fault::failed(
+                QStringLiteral("The FTP server did not answer within %1 ms").arg(timeout()));
         }
     }
     return m_control->takeReply();
@@ -369,7 +269,7 @@ FtpReply FtpClient::readFinalReply()
 
 void FtpClient::failFromControl()
 {
-    Fault fault = failed(QStringLiteral("Not connected to an FTP server"));
+    Fault fault = Fault::failed(QStringLiteral("Not connected to an FTP server"));
     if (m_control && m_control->isBroken()) {
         fault.message = m_control->errorString();
         if (m_control->socketError() != -1) {
@@ -410,19 +310,19 @@ bool FtpClient::waitForActivity(std::initializer_list<FtpActivity *> sources)
     return woke;
 }
 
-void FtpClient::transfer(const QByteArray &verb, const QString *argument, Receiver *receiver,
+void FtpClient::transfer(const QByteArray &verb, const QString *argument, FtpReceiver *receiver,
                          QIODevice *source)
 {
     requireConnected();
     FtpDataChannel data(m_control->peerAddress());
     if (!data.listen(m_control->localAddress()))
-        throw failed(QStringLiteral("Cannot open a port for the FTP data connection: %1")
+        throw Fault::failed(QStringLiteral("Cannot open a port for the FTP data connection: %1")
                          .arg(data.errorString()));
     const QString port = QString::fromLatin1(data.portArgument());
     command("PORT", &port);
     const FtpReply portReply = readFinalReply();
     if (!portReply.isPositive())
-        throw refused(portReply);
+        throw Fault::refused(portReply);
     command(verb, argument);
 
     bool started = false;
@@ -437,7 +337,7 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, Receiv
                     final = std::move(reply);
             }
             if (final && !final->isPositive() && !started)
-                throw refused(*final); // refused before it began: nothing touched
+                throw Fault::refused(*final); // refused before it began: nothing touched
             if (receiver)
                 receiver->take(data.readAll());
             if (final && !final->isPositive()) {
@@ -445,18 +345,20 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, Receiv
                 while (receiver && data.isConnected() && !data.atEnd() && !data.isBroken() &&
                        waitForActivity({&data}))
                     receiver->take(data.readAll());
-                throw refused(*final);
+                throw Fault::refused(*final);
             }
             if (source && (started || final) && data.isConnected() && !data.isSending())
                 data.startSending(source);
             if (data.isBroken())
-                throw failed(QStringLiteral("FTP data connection failed: %1").arg(data.errorString()));
+                throw Fault::failed(
+                    QStringLiteral("FTP data connection failed: %1").arg(data.errorString()));
             if (m_control->isBroken())
                 failFromControl();
             if (final && (receiver ? data.atEnd() : data.sendFinished()))
                 break;
             if (!waitForActivity({m_control, &data}))
-                throw failed(QStringLiteral("FTP transfer stalled: nothing for %1 ms").arg(timeout()));
+                throw Fault::failed(
+                    QStringLiteral("FTP transfer stalled: nothing for %1 ms").arg(timeout()));
         }
         if (receiver)
             receiver->finish();
@@ -483,7 +385,11 @@ void FtpClient::abortTransfer(FtpDataChannel &data, bool finalReplySeen)
 void FtpClient::nameList()
 {
     run(CmdType::NameList, [this] {
-        LineReceiver lines(this);
+        const std::shared_ptr<bool> alive = m_alive;
+        FtpLineReceiver lines([this, alive](const QByteArray &line) {
+            emit listItem(line);
+            requireAlive(alive);
+        });
         transfer("NLST", nullptr, &lines, nullptr);
     });
 }
@@ -491,7 +397,7 @@ void FtpClient::nameList()
 void FtpClient::download(const QString &remote, const QString &local)
 {
     run(CmdType::Download, [&] {
-        FileReceiver file(local.isEmpty() ? baseName(remote) : local);
+        FtpFileReceiver file(local.isEmpty() ? baseName(remote) : local);
         transfer("RETR", &remote, &file, nullptr);
     });
 }
@@ -502,7 +408,7 @@ void FtpClient::upload(const QString &local, const QString &remote)
         requireConnected();
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
-            throw failed(QStringLiteral("Cannot open the local file \"%1\": %2")
+            throw Fault::failed(QStringLiteral("Cannot open the local file \"%1\": %2")
                              .arg(local, file.errorString()));
         const QString name = remote.isEmpty() ? QFileInfo(local).fileName() : remote;
         transfer("STOR", &name, nullptr, &file);
@@ -516,7 +422,7 @@ void FtpClient::deleteFile(const QString &remote)
         command("DELE", &remote);
         const FtpReply reply = readFinalReply();
         if (reply.code >= 400)
-            throw refused(reply);
+            throw Fault::refused(reply);
     });
 }
 
@@ -527,11 +433,11 @@ void FtpClient::rename(const QString &from, const QString &to)
         command("RNFR", &from);
         const FtpReply ready = readFinalReply();
         if (ready.code != 350 && ready.code != 351)
-            throw refused(ready);
+            throw Fault::refused(ready);
         command("RNTO", &to);
         const FtpReply done = readFinalReply();
         if (done.code >= 400)
-            throw refused(done);
+            throw Fault::refused(done);
     });
 }
 
@@ -552,6 +458,6 @@ void FtpClient::disconnect()
         }
         closeConnection();
         if (reply.code >= 301)
-            throw refused(reply);
+            throw Fault::refused(reply);
     });
 }

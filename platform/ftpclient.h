@@ -14,6 +14,7 @@
 class FtpActivity;
 class FtpControl;
 class FtpDataChannel;
+class FtpReceiver;
 class QIODevice;
 
 // The programs' FTP client: active-mode transfers, plain USER/PASS log-in,
@@ -80,10 +81,6 @@ signals:
     void listItem(const QByteArray &line);
 
 private:
-    class Receiver;
-    class FileReceiver;
-    class LineReceiver;
-
     void run(CmdType type, const std::function<void()> &operation);
     std::optional<FtpReply> login();
     QHostAddress resolveHost(const QString &host);
@@ -91,7 +88,7 @@ private:
     void command(const QByteArray &verb, const QString *argument = nullptr);
     FtpReply readReply();
     FtpReply readFinalReply();
-    void transfer(const QByteArray &verb, const QString *argument, Receiver *receiver,
+    void transfer(const QByteArray &verb, const QString *argument, FtpReceiver *receiver,
                   QIODevice *source);
     void abortTransfer(FtpDataChannel &data, bool finalReplySeen);
     void quitQuietly();

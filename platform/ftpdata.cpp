@@ -102,7 +102,8 @@ void FtpDataChannel::pump()
         const QByteArray chunk = m_source->read(kSendChunk);
         if (chunk.isEmpty()) {
             if (!m_source->atEnd()) {
-                m_error = QStringLiteral("Cannot read the local file: %1").arg(m_source->errorString());
+                m_error =
+                    QStringLiteral("Cannot read the local file: %1").arg(m_source->errorString());
             } else {
                 m_sourceDone = true;
                 m_socket->disconnectFromHost();
@@ -127,6 +128,7 @@ void FtpDataChannel::onDisconnected()
 {
     m_closed = true;
     if (m_source && !m_sourceDone && !isBroken())
-        m_error = QStringLiteral("The FTP server closed the data connection before the whole file was sent");
+        m_error = QStringLiteral(
+            "The FTP server closed the data connection before the whole file was sent");
     emit activity();
 }

@@ -70,7 +70,8 @@ void FtpServerFixture::stop()
 bool FtpServerFixture::putFile(const QString &name, const QByteArray &bytes) const
 {
     QFile file(filePath(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 QByteArray FtpServerFixture::fileBytes(const QString &name) const

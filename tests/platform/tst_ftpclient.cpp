@@ -37,14 +37,16 @@ public:
     {
         QObject::connect(&client, &FtpClient::connectionFailed, &m_context,
                          [this] { events << QStringLiteral("connectionFailed"); });
-        QObject::connect(&client, &FtpClient::error, &m_context, [this](int errnum, const QString &) {
-            events << QStringLiteral("error");
-            lastErrno = errnum;
-        });
-        QObject::connect(&client, &FtpClient::failure, &m_context, [this](bool *handled, CmdType type) {
-            events << QStringLiteral("failure:") + typeName(type);
-            QVERIFY(handled && !*handled);
-        });
+        QObject::connect(&client, &FtpClient::error, &m_context,
+                         [this](int errnum, const QString &) {
+                             events << QStringLiteral("error");
+                             lastErrno = errnum;
+                         });
+        QObject::connect(&client, &FtpClient::failure, &m_context,
+                         [this](bool *handled, CmdType type) {
+                             events << QStringLiteral("failure:") + typeName(type);
+                             QVERIFY(handled && !*handled);
+                         });
         QObject::connect(&client, &FtpClient::listItem, &m_context,
                          [this](const QByteArray &line) { items << line; });
     }
@@ -181,8 +183,8 @@ void TestFtpClient::replyParser_data()
     QTest::addColumn<QList<int>>("lineCounts");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("single") << QList<QByteArray>{"220 Ready\r\n"} << QList<int>{220} << QList<int>{1}
-                            << true;
+    QTest::newRow("single") << QList<QByteArray>{"220 Ready\r\n"} << QList<int>{220}
+                            << QList<int>{1} << true;
     QTest::newRow("split across reads")
         << QList<QByteArray>{"22", "0 Rea", "dy\r", "\n331 Pass\r\n"} << QList<int>{220, 331}
         << QList<int>{1, 1} << true;
@@ -201,7 +203,8 @@ void TestFtpClient::replyParser_data()
     const QByteArray longest = "220 " + QByteArray(FtpReplyParser::kMaxLineLength - 4, 'x');
     QTest::newRow("longest line, its CR LF split")
         << QList<QByteArray>{longest + "\r", "\n"} << QList<int>{220} << QList<int>{1} << true;
-    QTest::newRow("endless line") << QList<QByteArray>{QByteArray(FtpReplyParser::kMaxLineLength + 2, 'x')}
+    QTest::newRow("endless line") << QList<QByteArray>{QByteArray(
+                                         FtpReplyParser::kMaxLineLength + 2, 'x')}
                                   << QList<int>{} << QList<int>{} << false;
 }
 
@@ -241,22 +244,26 @@ void TestFtpClient::login_data()
 
     const QStringList account{QStringLiteral("--user"), kAccount};
     QTest::newRow("password accepted")
-        << account << QString() << "A" << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
+        << account << QString() << "A"
+        << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
     QTest::newRow("host name resolved")
         << account << "localhost" << "A" << "RUR" << true << QStringList{"USER A", "PASS ***"}
         << QString();
     QTest::newRow("USER answered 230: no PASS")
-        << QStringList{"--user", "B:*"} << QString() << "B" << "RUR" << true << QStringList{"USER B"}
-        << QString();
+        << QStringList{"--user", "B:*"} << QString() << "B"
+        << "RUR" << true << QStringList{"USER B"} << QString();
     QTest::newRow("multi-line greeting")
-        << (account + QStringList{"--greeting", "220-Welcome\\n220-220 not yet\\n 220 nor this\\n220 Ready"})
-        << QString() << "A" << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
+        << (account +
+            QStringList{"--greeting", "220-Welcome\\n220-220 not yet\\n 220 nor this\\n220 Ready"})
+        << QString() << "A"
+        << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
     QTest::newRow("PASS refused")
         << account << QString() << "A" << "wrong" << false
         << QStringList{"USER A", "PASS ***", "QUIT"} << "530";
-    QTest::newRow("USER refused")
-        << (account + QStringList{"--reply", "USER=530 Not you."}) << QString() << "A" << "RUR" << false
-        << QStringList{"USER A", "QUIT"} << "530 Not you.";
+    QTest::newRow("USER refused") << (account + QStringList{"--reply", "USER=530 Not you."})
+                                  << QString() << "A"
+                                  << "RUR" << false << QStringList{"USER A", "QUIT"}
+                                  << "530 Not you.";
     QTest::newRow("greeting refuses")
         << (account + QStringList{"--greeting", "421 Too many users."}) << QString() << "A" << "RUR"
         << false << QStringList{} << "421 Too many users.";
@@ -305,12 +312,15 @@ void TestFtpClient::connectFailures_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("nobody listening") << "127.0.0.1" << int(deadPort())
-                                      << QStringList{"connectionFailed", "failure:Connect"} << "refused";
+    QTest::newRow("nobody listening")
+        << "127.0.0.1" << int(deadPort()) << QStringList{"connectionFailed", "failure:Connect"}
+        << "refused";
     QTest::newRow("connection not made in time")
-        << "127.0.0.1" << -1 << QStringList{"connectionFailed", "failure:Connect"} << "not made within";
+        << "127.0.0.1" << -1 << QStringList{"connectionFailed", "failure:Connect"}
+        << "not made within";
     QTest::newRow("greeting never comes")
-        << "127.0.0.1" << -2 << QStringList{"connectionFailed", "failure:Connect"} << "did not answer";
+        << "127.0.0.1" << -2 << QStringList{"connectionFailed", "failure:Connect"}
+        << "did not answer";
     QTest::newRow("no socket to be had: a socket error")
         << "127.0.0.1" << -3 << QStringList{"error", "failure:Connect"} << "";
     QTest::newRow("unresolvable host") << "nohost.invalid" << 21 << QStringList{"failure:Connect"}
@@ -489,27 +499,34 @@ void TestFtpClient::transferFailures_data()
     const QByteArray old("old local file");
     const QByteArray remote = randomBytes(5000);
     const QList<QByteArray> none;
-    QTest::newRow("NLST refused") << CmdType::NameList << QStringList{"--reply", "NLST=550 No files."}
-                                  << "550 No files." << old << none << true;
-    QTest::newRow("NLST answered 450") << CmdType::NameList << QStringList{"--reply", "NLST=450 Busy."}
-                                       << "450 Busy." << old << none << true;
+    QTest::newRow("NLST refused") << CmdType::NameList
+                                  << QStringList{"--reply", "NLST=550 No files."} << "550 No files."
+                                  << old << none << true;
+    QTest::newRow("NLST answered 450")
+        << CmdType::NameList << QStringList{"--reply", "NLST=450 Busy."} << "450 Busy." << old
+        << none << true;
     QTest::newRow("listing stalls")
         << CmdType::NameList << QStringList{"--pace", "13:30"} << "stalled" << old
         << QList<QByteArray>{"A.MEM"} << false;
-    QTest::newRow("PORT refused") << CmdType::Download << QStringList{"--reply", "PORT=500 No PORT."}
-                                  << "500 No PORT." << old << none << true;
-    QTest::newRow("RETR of a missing file") << CmdType::Download << QStringList{"--reply", "RETR=550 No such file."}
-                                            << "550 No such file." << old << none << true;
-    QTest::newRow("RETR answered 450") << CmdType::Download << QStringList{"--reply", "RETR=450 File busy."}
-                                       << "450 File busy." << old << none << true;
-    QTest::newRow("transfer cut short") << CmdType::Download << QStringList{"--cut", "1000"} << "426"
-                                        << remote.left(1000) << none << true;
-    QTest::newRow("transfer stalls") << CmdType::Download << QStringList{"--pace", "1000:30"} << "stalled"
-                                     << remote.left(1000) << none << false;
-    QTest::newRow("STOR refused") << CmdType::Upload << QStringList{"--reply", "STOR=553 Not allowed."}
+    QTest::newRow("PORT refused") << CmdType::Download
+                                  << QStringList{"--reply", "PORT=500 No PORT."} << "500 No PORT."
+                                  << old << none << true;
+    QTest::newRow("RETR of a missing file")
+        << CmdType::Download << QStringList{"--reply", "RETR=550 No such file."}
+        << "550 No such file." << old << none << true;
+    QTest::newRow("RETR answered 450")
+        << CmdType::Download << QStringList{"--reply", "RETR=450 File busy."} << "450 File busy."
+        << old << none << true;
+    QTest::newRow("transfer cut short") << CmdType::Download << QStringList{"--cut", "1000"}
+                                        << "426" << remote.left(1000) << none << true;
+    QTest::newRow("transfer stalls") << CmdType::Download << QStringList{"--pace", "1000:30"}
+                                     << "stalled" << remote.left(1000) << none << false;
+    QTest::newRow("STOR refused") << CmdType::Upload
+                                  << QStringList{"--reply", "STOR=553 Not allowed."}
                                   << "553 Not allowed." << old << none << true;
-    QTest::newRow("STOR answered 452") << CmdType::Upload << QStringList{"--reply", "STOR=452 Disk full."}
-                                       << "452 Disk full." << old << none << true;
+    QTest::newRow("STOR answered 452")
+        << CmdType::Upload << QStringList{"--reply", "STOR=452 Disk full."} << "452 Disk full."
+        << old << none << true;
 }
 
 void TestFtpClient::transferFailures()
@@ -524,7 +541,8 @@ void TestFtpClient::transferFailures()
     QTemporaryDir work;
     write(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
     FtpServerFixture server;
-    QVERIFY2(server.start(options + QStringList{"--user", kAccount, "--listing", work.filePath("listing")}),
+    QVERIFY2(server.start(options +
+                          QStringList{"--user", kAccount, "--listing", work.filePath("listing")}),
              qPrintable(server.errorString()));
     QVERIFY(server.putFile("REMOTE.MEM", randomBytes(5000)));
     write("local.mem", "old local file");
@@ -618,16 +636,18 @@ void TestFtpClient::deleteAndRename_data()
 
     QTest::newRow("delete") << CmdType::Delete << QStringList{} << QStringList{"VQD_G1.EXE"}
                             << QStringList{} << QStringList{"DELE VQD_G1.EXE"} << QString();
-    QTest::newRow("delete refused") << CmdType::Delete << QStringList{} << QStringList{} << QStringList{}
-                                    << QStringList{"DELE VQD_G1.EXE"} << "550";
+    QTest::newRow("delete refused") << CmdType::Delete << QStringList{} << QStringList{}
+                                    << QStringList{} << QStringList{"DELE VQD_G1.EXE"} << "550";
     QTest::newRow("rename") << CmdType::Rename << QStringList{} << QStringList{"VQD.TMP"}
-                            << QStringList{"VQD_G1.EXE"} << QStringList{"RNFR VQD.TMP", "RNTO VQD_G1.EXE"}
-                            << QString();
+                            << QStringList{"VQD_G1.EXE"}
+                            << QStringList{"RNFR VQD.TMP", "RNTO VQD_G1.EXE"} << QString();
     QTest::newRow("RNFR refused: no RNTO") << CmdType::Rename << QStringList{} << QStringList{}
                                            << QStringList{} << QStringList{"RNFR VQD.TMP"} << "550";
-    QTest::newRow("RNTO refused")
-        << CmdType::Rename << QStringList{"--reply", "RNTO=553 Name not allowed."} << QStringList{"VQD.TMP"}
-        << QStringList{"VQD.TMP"} << QStringList{"RNFR VQD.TMP", "RNTO VQD_G1.EXE"} << "553 Name not allowed.";
+    QTest::newRow("RNTO refused") << CmdType::Rename
+                                  << QStringList{"--reply", "RNTO=553 Name not allowed."}
+                                  << QStringList{"VQD.TMP"} << QStringList{"VQD.TMP"}
+                                  << QStringList{"RNFR VQD.TMP", "RNTO VQD_G1.EXE"}
+                                  << "553 Name not allowed.";
 }
 
 void TestFtpClient::deleteAndRename()
@@ -640,7 +660,8 @@ void TestFtpClient::deleteAndRename()
     QFETCH(QString, error);
 
     FtpServerFixture server;
-    QVERIFY2(server.start(options + QStringList{"--user", kAccount}), qPrintable(server.errorString()));
+    QVERIFY2(server.start(options + QStringList{"--user", kAccount}),
+             qPrintable(server.errorString()));
     for (const QString &name : filesBefore)
         QVERIFY(server.putFile(name, "x"));
     FtpClient client;
@@ -689,7 +710,8 @@ void TestFtpClient::disconnect()
     QFETCH(QString, error);
 
     FtpServerFixture server;
-    QVERIFY2(server.start(options + QStringList{"--user", kAccount}), qPrintable(server.errorString()));
+    QVERIFY2(server.start(options + QStringList{"--user", kAccount}),
+             qPrintable(server.errorString()));
     FtpClient client;
     EventLog log(client);
     aim(client, server);
@@ -752,7 +774,8 @@ void TestFtpClient::socketErrorOnControl()
 void TestFtpClient::unansweredCommandEndsInTime()
 {
     FtpServerFixture server;
-    QVERIFY2(server.start({"--user", kAccount, "--silent", "DELE"}), qPrintable(server.errorString()));
+    QVERIFY2(server.start({"--user", kAccount, "--silent", "DELE"}),
+             qPrintable(server.errorString()));
     FtpClient client;
     EventLog log(client);
     aim(client, server, 300);
@@ -772,7 +795,8 @@ void TestFtpClient::uploadToStalledServerEndsInTime()
 {
     // The server takes the first kilobyte and then stops reading.
     FtpServerFixture server;
-    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}), qPrintable(server.errorString()));
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}),
+             qPrintable(server.errorString()));
     write("big.bin", randomBytes(16 * 1024 * 1024));
     FtpClient client;
     EventLog log(client);
@@ -817,7 +841,8 @@ void TestFtpClient::waitKeepsTimersRunningAndBoundsEachPause()
     // Twelve pieces, 100 ms apart: the whole transfer takes longer than the
     // time-out, each pause does not.
     FtpServerFixture server;
-    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}), qPrintable(server.errorString()));
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}),
+             qPrintable(server.errorString()));
     const QByteArray content = randomBytes(12000);
     QVERIFY(server.putFile("SLOW.MEM", content));
     FtpClient client;
@@ -840,7 +865,8 @@ void TestFtpClient::waitKeepsTimersRunningAndBoundsEachPause()
 void TestFtpClient::secondExchangeDuringWaitIsRefused()
 {
     FtpServerFixture server;
-    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}), qPrintable(server.errorString()));
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}),
+             qPrintable(server.errorString()));
     const QByteArray content = randomBytes(5000);
     QVERIFY(server.putFile("SLOW.MEM", content));
     FtpClient client;
@@ -872,7 +898,8 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
 void TestFtpClient::clientDeletedDuringWait()
 {
     FtpServerFixture server;
-    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}), qPrintable(server.errorString()));
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}),
+             qPrintable(server.errorString()));
     QVERIFY(server.putFile("SLOW.MEM", randomBytes(5000)));
     QPointer<FtpClient> client = new FtpClient;
     aim(*client, server);

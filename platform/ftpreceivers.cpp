@@ -1,0 +1,54 @@
+#include "ftpreceivers.h"
+
+#include "ftpfault.h"
+
+#include <utility>
+
+void FtpFileReceiver::take(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) return;
+    open();
+    if (m_file.write(bytes) != bytes.size())
+        throw FtpFault::failed(QStringLiteral("Cannot write the local file \"%1\": %2")
+                                   .arg(m_file.fileName(), m_file.errorString()));
+}
+
+void FtpFileReceiver::finish()
+{
+    open();
+    if (!m_file.flush())
+        throw FtpFault::failed(QStringLiteral("Cannot write the local file \"%1\": %2")
+                                   .arg(m_file.fileName(), m_file.errorString()));
+    m_file.close();
+}
+
+void FtpFileReceiver::open()
+{
+    if (m_file.isOpen()) return;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FtpFault::failed(QStringLiteral("Cannot create the local file \"%1\": %2")
+                                   .arg(m_file.fileName(), m_file.errorString()));
+}
+
+void FtpLineReceiver::take(const QByteArray &bytes)
+{
+    m_pending += bytes;
+    int start = 0;
+    for (int lf; (lf = m_pending.indexOf('\n', start)) >= 0; start = lf + 1)
+        hand(m_pending.mid(start, lf - start));
+    m_pending.remove(0, start);
+    if (m_pending.size() > kMaxLine)
+        throw FtpFault::failed(QStringLiteral("FTP listing line too long"));
+}
+
+void FtpLineReceiver::finish()
+{
+    // A last name without a line end is a name all the same.
+    if (!m_pending.isEmpty()) hand(std::exchange(m_pending, QByteArray()));
+}
+
+void FtpLineReceiver::hand(QByteArray line)
+{
+    if (line.endsWith('\r')) line.chop(1);
+    m_hand(line);
+}
