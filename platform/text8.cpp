@@ -14,14 +14,12 @@ namespace text8 {
 
 QString toQString(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
+    // Code page 1252 is Latin-1 but for 0x80..0x9F: convert in bulk, then mend those.
+    QString out = QString::fromLatin1(bytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
         if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
-            out.append(QChar(kHigh[b - 0x80]));
-        else
-            out.append(QChar(char16_t(b)));
+            out[i] = QChar(kHigh[b - 0x80]);
     }
     return out;
 }
