@@ -85,6 +85,11 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // The tool's discovery goes to the local address's .255: keep it on loopback.
+    if (qEnvironmentVariableIsEmpty("VQD_LOCAL_IP"))
+        qputenv("VQD_LOCAL_IP", "127.0.0.1");
+    if (!qEnvironmentVariable("VQD_LOCAL_IP").startsWith(QLatin1String("127.")))
+        die("VQD_LOCAL_IP must be a loopback address");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -84,8 +84,9 @@ int main(int argc, char *argv[])
     const int warmup = parser.value("warmup").toInt();
 
     const QString local = qEnvironmentVariable("VQD_LOCAL_IP");
-    if (local.isEmpty())
-        die(QStringLiteral("set VQD_LOCAL_IP=127.0.0.1"));
+    // The programs under test send their discovery to this address's .255.
+    if (!local.startsWith(QLatin1String("127.")))
+        die(QStringLiteral("set VQD_LOCAL_IP to a loopback address (127.0.0.1)"));
     QUdpSocket discovery;
     const QHostAddress address(local.left(local.lastIndexOf(QLatin1Char('.')) + 1)
                                + QStringLiteral("255"));
