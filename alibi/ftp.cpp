@@ -1,6 +1,7 @@
 #include "ftp.h"
 
 #include "alibireader.h"
+#include "alibisettings.h"
 #include "guard.h"
 #include "main.h"
 
@@ -84,7 +85,8 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent) : Form(parent), m_program(pr
     Edit1 = field(GroupBox2, QStringLiteral("B"), kFieldMax, true, QRect(84, 50, 101, 22));
     Label2 = new QLabel(QStringLiteral("Kennwort"), GroupBox2);
     Label2->setGeometry(8, 86, 70, 16);
-    Edit2 = field(GroupBox2, QStringLiteral("RUR"), kFieldMax, true, QRect(84, 82, 101, 22));
+    Edit2 = field(GroupBox2, AlibiSettings::load().ftpPassword, kFieldMax, true,
+                  QRect(84, 82, 101, 22));
 
     GroupBox3 = new QGroupBox(this);
     GroupBox3->setGeometry(8, 188, 193, 41);
@@ -123,6 +125,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent) : Form(parent), m_program(pr
 
     connect(this, &Form::formShow, this, guard::guarded([this] { FormShow(); }));
     connect(BitBtnEsc, &QPushButton::clicked, this, guard::guarded([this] { BitBtnEscClick(); }));
+    setUpDownload();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -134,4 +137,4 @@ void Tfftp::FormShow()
     m_program.Form1().AlibiName.clear();
 }
 
-void Tfftp::BitBtnEscClick() { close(); }
+void Tfftp::BitBtnEscClick() { closeToMainWindow(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "form.h"
+#include "ftpclient.h"
+#include "opendialog.h"
 
 class AlibiReader;
 class QCheckBox;
@@ -35,10 +37,30 @@ public:
     QPushButton *BitBtn1;
     QPushButton *BitBtnOK;
     QPushButton *BitBtnEsc;
+    FileDialogComponent SaveDialog1{FileDialogComponent::Kind::Save, this};
+    FtpClient *NMFTP1;
 
     void FormShow();
     void BitBtnEscClick();
+    // The FTP side (ftpdownload.cpp).
+    void BitBtn1Click();
+    void NMFTP1ListItem(const QByteArray &Listing);
+    void ListBox1Click();
+    void SpeedButton1Click();
+    void BitBtnOKClick();
+    void NMFTP1ConnectionFailed();
+    void NMFTP1Error(int Errno, const QString &Errmsg);
+    void NMFTP1Failure(bool *Handled, FtpClient::CmdType Trans_Type);
 
 protected:
     AlibiReader &m_program;
+
+private:
+    void setUpDownload();
+    // Assigns the client's settings from the fields, as every exchange does first.
+    void assignExchangeSettings();
+    // Hides the window and hands the activation back to the main window at
+    // once, so its set-up has run before the caller goes on.
+    void closeToMainWindow();
+    static void failureBox(const QString &text);
 };

@@ -1,0 +1,155 @@
+// The FTP download window's exchanges with the module: listing its record
+// files and fetching one.
+#include "alibireader.h"
+#include "dialogs.h"
+#include "eventwait.h"
+#include "ftp.h"
+#include "guard.h"
+#include "main.h"
+#include "text8.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+// How long the main window may take to come back to the front.
+constexpr int kActivationWaitMs = 1000;
+// Each wait of the client: connecting, each reply line, each pause of a transfer.
+constexpr int kExchangeTimeoutMs = 100;
+} // namespace
+
+void Tfftp::setUpDownload()
+{
+    using guard::guarded;
+    NMFTP1 = new FtpClient(this);
+    NMFTP1->Port = 21;
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(ListBox1, &QListWidget::currentRowChanged, this, guarded([this] { ListBox1Click(); }));
+    connect(NMFTP1, &FtpClient::connectionFailed, this,
+            guarded([this] { NMFTP1ConnectionFailed(); }));
+    connect(NMFTP1, &FtpClient::error, this, [this](int errno_, const QString &message) {
+        guard::run([&] { NMFTP1Error(errno_, message); });
+    });
+    connect(NMFTP1, &FtpClient::failure, this, [this](bool *handled, FtpClient::CmdType type) {
+        guard::run([&] { NMFTP1Failure(handled, type); });
+    });
+    connect(NMFTP1, &FtpClient::listItem, this,
+            [this](const QByteArray &line) { guard::run([&] { NMFTP1ListItem(line); }); });
+}
+
+void Tfftp::failureBox(const QString &text)
+{
+    Dialogs::instance().message(QApplication::activeWindow(), Dialogs::Icon::Error,
+                                QStringLiteral("Fehler"), text);
+}
+
+void Tfftp::assignExchangeSettings()
+{
+    NMFTP1->Host = Edit3->text();
+    NMFTP1->Port = 21;
+    NMFTP1->TimeOut = kExchangeTimeoutMs;
+    NMFTP1->UserID = Edit1->text();
+    NMFTP1->Password = Edit2->text();
+}
+
+void Tfftp::closeToMainWindow()
+{
+    close();
+    TForm1 &main = m_program.Form1();
+    if (main.isActiveWindow())
+        return;
+    EventWait wait(kActivationWaitMs);
+    const QMetaObject::Connection c = connect(&main, &Form::formActivate, &main, [&wait] { wait.done(); });
+    main.activateWindow();
+    wait.exec();
+    disconnect(c);
+}
+
+void Tfftp::BitBtn1Click()
+{
+    // A click handled while an exchange waits starts no second one.
+    if (NMFTP1->isBusy())
+        return;
+    {
+        // Emptying the list is no selection by the user: the current name stays.
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->clear();
+    }
+    assignExchangeSettings();
+    try {
+        NMFTP1->connectAndLogin();
+        NMFTP1->nameList();
+    } catch (...) {
+        // Reported through the client's events already.
+    }
+    NMFTP1->disconnect();
+}
+
+void Tfftp::NMFTP1ListItem(const QByteArray &Listing)
+{
+    if (!Listing.contains(".MEM"))
+        return;
+    // The list keeps its entries in alphabetical order, as the module's names come in any order.
+    const QString entry = text8::toQString(Listing);
+    int row = 0;
+    while (row < ListBox1->count()
+           && QString::compare(ListBox1->item(row)->text(), entry, Qt::CaseInsensitive) <= 0)
+        ++row;
+    const QSignalBlocker quiet(ListBox1);
+    ListBox1->insertItem(row, entry);
+}
+
+void Tfftp::ListBox1Click()
+{
+    QString &name = m_program.Form1().AlibiName;
+    name.clear();
+    if (const QListWidgetItem *item = ListBox1->currentItem())
+        name = item->text();
+    if (EditSW->text().isEmpty())
+        EditSW->setText(name);
+}
+
+void Tfftp::SpeedButton1Click()
+{
+    const QString &name = m_program.Form1().AlibiName;
+    SaveDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
+    SaveDialog1.Title = QStringLiteral("Alibispeicher-Ziel wählen");
+    SaveDialog1.FileName = name.isEmpty() ? QStringLiteral("*.MEM") : name;
+    SaveDialog1.DefaultExt = QStringLiteral("MEM");
+    if (SaveDialog1.Execute())
+        EditSW->setText(SaveDialog1.FileName);
+}
+
+void Tfftp::BitBtnOKClick()
+{
+    TForm1 &main = m_program.Form1();
+    if (main.AlibiName.isEmpty() || NMFTP1->isBusy())
+        return;
+    assignExchangeSettings();
+    try {
+        NMFTP1->connectAndLogin();
+        // The module's name is taken once: a record stored meanwhile changes
+        // AlibiName, not the file that is deleted.
+        const QString moduleFile = main.AlibiName;
+        NMFTP1->download(moduleFile, EditSW->text());
+        if (CheckBoxDel->isChecked())
+            NMFTP1->deleteFile(moduleFile);
+        closeToMainWindow();
+        main.ShowAlibi(EditSW->text());
+    } catch (...) {
+        // Reported through the client's events already; the rest is skipped.
+    }
+    NMFTP1->disconnect();
+}
+
+void Tfftp::NMFTP1ConnectionFailed() { failureBox(QStringLiteral("FTP Connection refused")); }
+
+void Tfftp::NMFTP1Error(int, const QString &) { failureBox(QStringLiteral("FTP download error")); }
+
+void Tfftp::NMFTP1Failure(bool *, FtpClient::CmdType) { failureBox(QStringLiteral("FTP download error")); }

@@ -1,0 +1,268 @@
+// The alibi reader's FTP download window against a real FTP server on the
+// module's address, port 21.
+#include "alibireader.h"
+#include "ftp.h"
+#include "ftpserverfixture.h"
+#include "main.h"
+#include "samplerecords.h"
+#include "scripteddialogs.h"
+#include "simscale.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace sample;
+
+namespace {
+
+const QString kModule = QStringLiteral("127.0.0.22");
+const QByteArray kFileBytes = kPlain + "\r\n" + kTare + "\r\n";
+
+struct Rig {
+    Rig()
+    {
+        old = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
+        // Port 1 without parity: a pty takes none.
+        QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
+        if (sys.open(QIODevice::WriteOnly))
+            sys.write("x\r\nx\r\n1\r\n9600\r\n8\r\n0\r\n0\r\n");
+        sys.close();
+        reader = std::make_unique<AlibiReader>(QStringList{QStringLiteral("T47_mem")});
+        reader->start();
+        QTRY_VERIFY(!reader->Form1().ExeDir.isEmpty());
+        main().BFtp->click();
+        // The window the user works in has the focus.
+        QTRY_VERIFY(ftp().isActiveWindow());
+        ftp().Edit3->setText(kModule);
+    }
+    ~Rig()
+    {
+        reader.reset();
+        QDir::setCurrent(old);
+    }
+    bool serve(const QStringList &options = {QStringLiteral("--user"), QStringLiteral("B:RUR")})
+    {
+        const bool ok = server.start(options, kModule, 21);
+        if (!ok)
+            qWarning() << server.errorString();
+        return ok;
+    }
+    TForm1 &main() { return reader->Form1(); }
+    Tfftp &ftp() { return reader->fftp(); }
+    QStringList listed()
+    {
+        QStringList out;
+        for (int i = 0; i < ftp().ListBox1->count(); ++i)
+            out << ftp().ListBox1->item(i)->text();
+        return out;
+    }
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const auto &m : dialogs.messages)
+            out << m.title + QLatin1String(": ") + m.text;
+        return out;
+    }
+    QStringList display() const
+    {
+        const QString text = reader->Form1().Memo->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+    QString old;
+    QTemporaryDir work;
+    ScriptedDialogs dialogs;
+    SimScale scale{0};
+    FtpServerFixture server;
+    std::unique_ptr<AlibiReader> reader;
+};
+
+} // namespace
+
+class TestAlibiFtp : public QObject {
+    Q_OBJECT
+private slots:
+    void refreshListsRecordFilesInOrder();
+    void refreshFailures_data();
+    void refreshFailures();
+    void selectionSetsNameAndTarget();
+    void downloadShowsFileAndDeletesWhenAsked_data();
+    void downloadShowsFileAndDeletesWhenAsked();
+    void refusedDownloadKeepsWindowAndFile();
+    void downloadWithoutNameDoesNothing();
+    void saveDialogProposesTheName();
+    void cancelHandsBackToMainWindow();
+};
+
+void TestAlibiFtp::refreshListsRecordFilesInOrder()
+{
+    Rig rig;
+    QTemporaryDir dir;
+    const QString listing = dir.filePath(QStringLiteral("listing"));
+    QFile f(listing);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("X.MEMO\r\nT47_0307.TXT\r\nt47_0307.mem\r\nT47_0307.MEM\r\nA.MEM\r\n");
+    f.close();
+    QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listing}));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed(), QStringList({"A.MEM", "T47_0307.MEM", "X.MEMO"}));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.server.commands().contains(QStringLiteral("USER B")));
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+}
+
+void TestAlibiFtp::refreshFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("boxes");
+    const QString refused = QStringLiteral("Fehler: FTP Connection refused");
+    const QString error = QStringLiteral("Fehler: FTP download error");
+    QTest::newRow("module unreachable") << "unreachable" << QStringList{refused, error};
+    QTest::newRow("log-in refused") << "password" << QStringList{refused, error};
+    QTest::newRow("listing refused") << "nlst" << QStringList{error};
+}
+
+void TestAlibiFtp::refreshFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    Rig rig;
+    if (fault == QLatin1String("password"))
+        QVERIFY(rig.serve({"--user", "B:other"}));
+    else if (fault == QLatin1String("nlst"))
+        QVERIFY(rig.serve({"--user", "B:RUR", "--reply", "NLST=550 No listing."}));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.boxes(), boxes);
+    QVERIFY(rig.listed().isEmpty());
+    QVERIFY(rig.ftp().isVisible());
+}
+
+void TestAlibiFtp::selectionSetsNameAndTarget()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("A.MEM"), kFileBytes));
+    QVERIFY(rig.server.putFile(QStringLiteral("B.MEM"), kFileBytes));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed(), QStringList({"A.MEM", "B.MEM"}));
+    rig.ftp().ListBox1->setCurrentRow(0);
+    QCOMPARE(rig.main().AlibiName, QStringLiteral("A.MEM"));
+    QCOMPARE(rig.ftp().EditSW->text(), QStringLiteral("A.MEM"));
+    rig.ftp().ListBox1->setCurrentRow(1);
+    QCOMPARE(rig.main().AlibiName, QStringLiteral("B.MEM"));
+    QCOMPARE(rig.ftp().EditSW->text(), QStringLiteral("A.MEM"));
+    // A refresh leaves the name alone.
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.main().AlibiName, QStringLiteral("B.MEM"));
+}
+
+void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked_data()
+{
+    QTest::addColumn<bool>("deleteBox");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("keep on module") << false << "copy.mem";
+    QTest::newRow("delete on module") << true << "copy.mem";
+    QTest::newRow("empty target: module name, nothing shown") << false << "";
+}
+
+void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked()
+{
+    QFETCH(bool, deleteBox);
+    QFETCH(QString, target);
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("T47_1226.MEM"), kFileBytes));
+    rig.ftp().BitBtn1->click();
+    rig.ftp().ListBox1->setCurrentRow(0);
+    rig.ftp().EditSW->setText(target);
+    rig.ftp().CheckBoxDel->setChecked(deleteBox);
+    rig.ftp().BitBtnOK->click();
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(!rig.ftp().isVisible());
+    const QString local = target.isEmpty() ? QStringLiteral("T47_1226.MEM") : target;
+    QFile copy(rig.work.filePath(local));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), kFileBytes);
+    QCOMPARE(QFile::exists(rig.server.filePath(QStringLiteral("T47_1226.MEM"))), !deleteBox);
+    QCOMPARE(rig.server.commands(QStringLiteral("DELE")).size(), deleteBox ? 1 : 0);
+    // The main window's set-up ran first; the downloaded file is what stays shown.
+    QCOMPARE(rig.main().PanFile->text(), target);
+    QCOMPARE(rig.display(), target.isEmpty() ? QStringList{"Keine Daten vorhanden!"}
+                                             : QStringList({kPlainShown, kTareShown}));
+    QCOMPARE(rig.main().AlibiName, QStringLiteral("T47_1226.MEM"));
+    QTest::qWait(100);
+    QCOMPARE(rig.display().size(), target.isEmpty() ? 1 : 2);
+}
+
+void TestAlibiFtp::refusedDownloadKeepsWindowAndFile()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QFile old(rig.work.filePath(QStringLiteral("copy.mem")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older copy\r\n");
+    old.close();
+    rig.main().AlibiName = QStringLiteral("GONE.MEM");
+    rig.ftp().EditSW->setText(QStringLiteral("copy.mem"));
+    rig.ftp().CheckBoxDel->setChecked(true);
+    rig.ftp().BitBtnOK->click();
+    QCOMPARE(rig.boxes(), QStringList{"Fehler: FTP download error"});
+    QVERIFY(rig.ftp().isVisible());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("older copy\r\n"));
+    QVERIFY(rig.server.commands(QStringLiteral("DELE")).isEmpty());
+}
+
+void TestAlibiFtp::downloadWithoutNameDoesNothing()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.main().AlibiName.isEmpty());
+    rig.ftp().BitBtnOK->click();
+    QTest::qWait(50);
+    QVERIFY(rig.server.commands().isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.ftp().isVisible());
+}
+
+void TestAlibiFtp::saveDialogProposesTheName()
+{
+    Rig rig;
+    rig.dialogs.saveAnswers << QString();
+    rig.ftp().SpeedButton1->click();
+    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("*.MEM"));
+    QCOMPARE(rig.dialogs.saveRequests.last().filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
+    QCOMPARE(rig.dialogs.saveRequests.last().title, QStringLiteral("Alibispeicher-Ziel wählen"));
+    QVERIFY(rig.ftp().EditSW->text().isEmpty());
+    rig.main().AlibiName = QStringLiteral("T47_0307.MEM");
+    rig.dialogs.saveAnswers << rig.work.filePath(QStringLiteral("chosen.mem"));
+    rig.ftp().SpeedButton1->click();
+    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("T47_0307.MEM"));
+    QCOMPARE(rig.ftp().EditSW->text(), rig.work.filePath(QStringLiteral("chosen.mem")));
+}
+
+void TestAlibiFtp::cancelHandsBackToMainWindow()
+{
+    Rig rig;
+    rig.main().Memo->setPlainText(QStringLiteral("shown before"));
+    rig.ftp().CheckBoxDel->setChecked(true);
+    rig.ftp().BitBtnEsc->click();
+    QVERIFY(!rig.ftp().isVisible());
+    // The activation's set-up has run: the display is empty again.
+    QCOMPARE(rig.display(), QStringList());
+    // Opening it again unticks the box and empties the list.
+    rig.main().BFtp->click();
+    QVERIFY(!rig.ftp().CheckBoxDel->isChecked());
+}
+
+QTEST_MAIN(TestAlibiFtp)
+#include "tst_alibiftp.moc"
