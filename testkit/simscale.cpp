@@ -27,11 +27,15 @@ SimScale::SimScale(int mode, QObject *parent) : QObject(parent), m_mode(mode)
     m_slavePath = QString::fromLocal8Bit(name);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimScale::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &SimScale::flushOut);
 }
 
 SimScale::~SimScale()
 {
     delete m_notifier;
+    delete m_writeNotifier;
     ::close(m_slave);
     ::close(m_master);
 }
@@ -58,18 +62,24 @@ void SimScale::readMaster()
 
 void SimScale::sendRaw(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                usleep(1000);
+    // Queued and written as the pty takes it, so a long burst never stalls
+    // the event loop that the program (in a test, the same thread) reads in.
+    m_out.append(bytes);
+    flushOut();
+}
+
+void SimScale::flushOut()
+{
+    while (!m_out.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
                 continue;
-            }
-            return;
+            break;
         }
-        done += n;
+        m_out.remove(0, n);
     }
+    m_writeNotifier->setEnabled(!m_out.isEmpty());
 }
 
 void SimScale::onByte(char c)

@@ -55,7 +55,7 @@ public:
     PtyLineSettings lastSettings() const { return m_lastSettings; }
     PtyLineSettings currentSettings() const;
 
-    // Bytes straight onto the line.
+    // Bytes straight onto the line, in order after what is still queued.
     void sendRaw(const QByteArray &bytes);
     void clearLog();
 
@@ -67,6 +67,7 @@ private:
     void onByte(char c);
     void answer(const QByteArray &request);
     void sendFrame(const QByteArray &text);
+    void flushOut();
 
     int m_mode;
     Faults m_faults;
@@ -74,6 +75,8 @@ private:
     int m_slave = -1;
     QString m_slavePath;
     QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_out; // not yet taken by the pty
 
     // Receiving a request.
     bool m_inRequest = false;

@@ -8,7 +8,10 @@
 #include "simscale.h"
 #include "spinedit.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -276,6 +279,112 @@ private slots:
         QVERIFY(form().ComPort->isOpen());
         QCOMPARE(int(form().link().ComState), 2);
         QTRY_COMPARE(m_scale->received(), QByteArray("\x02"));
+    }
+
+    // A scale that misbehaves never crashes or hangs the program; what it
+    // gets out of the read-out depends on the fault.
+    void misbehavingScale_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("faults");
+        QTest::addColumn<int>("stored");   // records on disk once the line is quiet
+        QTest::addColumn<int>("linkState"); // where the link waits then
+        QTest::newRow("no go-ahead: waits after the start character")
+            << 0 << int(SimScale::NoGoAhead) << 0 << 2;
+        QTest::newRow("no acknowledgement: the frame end moves on")
+            << 0 << int(SimScale::NoAck) << 3 << 0;
+        QTest::newRow("noise inside the frames") << 1 << int(SimScale::Noise) << 3 << 0;
+        QTest::newRow("frames without start: stops after the first")
+            << 2 << int(SimScale::Unframed) << 1 << 0;
+    }
+    void misbehavingScale()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, faults);
+        QFETCH(int, stored);
+        QFETCH(int, linkState);
+        m_scale->setMode(mode);
+        m_scale->setFaults(SimScale::Faults(faults));
+        m_scale->records = {"000001171220261015000012.50kg0000.00  12345",
+                            "000002171220261016000013.50kg0000.00  54321",
+                            "000003171220261017000001.00kg0000.00  00042"};
+        writeSys(sysFile({"a", "b", "1", "9600", "8", "0", QByteArray::number(mode)}));
+        makeReader({});
+        activate();
+        form().BSerClick();
+        // Quiet for 30 ticks and more: the read-out has gone as far as it will.
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        qsizetype seen = 0;
+        while (sinceLast.elapsed() < 800) {
+            QTest::qWait(20);
+            if (m_scale->received().size() != seen) {
+                seen = m_scale->received().size();
+                sinceLast.restart();
+            }
+        }
+        QFile file(QStringLiteral("T47_1226.MEM"));
+        int lines = 0;
+        if (file.open(QIODevice::ReadOnly))
+            lines = int(file.readAll().count("\r\n"));
+        QCOMPARE(lines, stored);
+        QCOMPARE(int(form().link().ComState), linkState);
+        QCOMPARE(boxes(), QStringList{});
+    }
+
+    // Unframed data of any length, then a normal read-out still works.
+    void longFrameThenReadOut()
+    {
+        m_scale->records = {"000001171220261015000012.50kg0000.00  12345"};
+        writeSys(kPtyFriendly);
+        makeReader({});
+        activate();
+        QByteArray junk(1 << 20, 'x');
+        for (int i = 0; i < junk.size(); i += 97)
+            junk[i] = char(i % 32); // control characters of every kind among the data
+        m_scale->sendRaw("\x02" + junk + "\x10\x03");
+        QTRY_VERIFY_WITH_TIMEOUT(m_scale->received().endsWith("\x10"), 10000);
+        QCOMPARE(boxes(), QStringList{});
+        form().BSerClick();
+        QTRY_VERIFY_WITH_TIMEOUT(m_scale->requests().contains("41"), 5000);
+        QVERIFY(QFile::exists(QStringLiteral("T47_1226.MEM")));
+    }
+
+    // "Scale.ico" in the program folder: a real icon is taken; anything else
+    // stops the set-up with the error box before the fields and the port.
+    void iconFile_data()
+    {
+        QTest::addColumn<QByteArray>("icon"); // empty: no file
+        QTest::addColumn<bool>("setUp");
+        QTest::newRow("no icon file") << QByteArray() << true;
+        QTest::newRow("not an icon") << QByteArray("no picture here") << false;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(16, 16, QImage::Format_ARGB32).save(&buffer, "PNG");
+        QTest::newRow("a picture") << png << true;
+    }
+    void iconFile()
+    {
+        QFETCH(QByteArray, icon);
+        QFETCH(bool, setUp);
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Scale.ico");
+        QFile::remove(path);
+        if (!icon.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(icon);
+        }
+        writeSys(kPtyFriendly);
+        makeReader({QStringLiteral("/f")});
+        form().SpinEdit1->setValue(QDate::currentDate().month() == 3 ? 4 : 3);
+        const int before = form().SpinEdit1->value();
+        activate();
+        QFile::remove(path);
+        QCOMPARE(boxes().isEmpty(), setUp);
+        QCOMPARE(form().ComPort->isOpen(), setUp);
+        QCOMPARE(form().BFtp->isHidden(), setUp);
+        QCOMPARE(form().SpinEdit1->value(), setUp ? QDate::currentDate().month() : before);
     }
 
     // The windows' own activations: the first one, and coming back from the
