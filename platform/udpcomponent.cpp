@@ -5,6 +5,7 @@
 
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QUdpSocket>
 #include <cerrno>
@@ -64,6 +65,9 @@ void UdpComponent::setLocalPort(int port)
         m_socket = nullptr;
     }
     auto *socket = new QUdpSocket(this);
+    // Datagrams never go through a proxy; without this every bind asks the
+    // system's proxy settings, which costs more than the whole send.
+    socket->setProxy(QNetworkProxy::NoProxy);
     m_localPort = port;
     if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
