@@ -80,9 +80,22 @@ void ComPort::open()
 {
     close();
     if (ComNumber == 0) {
+        // The question runs the message loop: a write from a timer tick meanwhile
+        // must not stack a second question on the first.
+        if (m_choosing)
+            throw PlatformError(QStringLiteral("Die Auswahl der seriellen Schnittstelle läuft noch"));
         QString chosen;
-        if (!Dialogs::instance().choosePort(QApplication::activeWindow(), availablePorts(), &chosen)
-            || chosen.isEmpty())
+        m_choosing = true;
+        bool confirmed = false;
+        try {
+            confirmed = Dialogs::instance().choosePort(QApplication::activeWindow(), availablePorts(),
+                                                       &chosen);
+        } catch (...) {
+            m_choosing = false;
+            throw;
+        }
+        m_choosing = false;
+        if (!confirmed || chosen.isEmpty())
             throw PlatformError(QStringLiteral("Keine serielle Schnittstelle ausgewählt"));
         m_device = chosen;
     } else {

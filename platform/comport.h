@@ -62,4 +62,5 @@ private:
 
     QSerialPort *m_port;
     QString m_device;
+    bool m_choosing = false;
 };

@@ -124,6 +124,36 @@ private slots:
         QCOMPARE(port.ComNumber, quint16(0)); // chosen for this opening only
     }
 
+    // While the user is asked for a port, another opening (a timer tick's
+    // write) raises instead of asking again.
+    void portQuestionIsNotStacked()
+    {
+        SimScale scale(0);
+        ComPort port;
+        port.ComNumber = 0;
+        port.Parity = ComPort::NoParity;
+        struct Nested : ScriptedDialogs {
+            ComPort *port = nullptr;
+            QString inner;
+            bool choosePort(QWidget *w, const QStringList &ports, QString *chosen) override
+            {
+                try {
+                    port->writeChar('x');
+                    inner = QStringLiteral("opened");
+                } catch (const PlatformError &e) {
+                    inner = e.message();
+                }
+                return ScriptedDialogs::choosePort(w, ports, chosen);
+            }
+        } dialogs;
+        dialogs.port = &port;
+        dialogs.portAnswers << scale.slavePath();
+        port.open();
+        QVERIFY(port.isOpen());
+        QCOMPARE(dialogs.portRequests.size(), 1);
+        QVERIFY2(dialogs.inner.contains(QStringLiteral("läuft noch")), qPrintable(dialogs.inner));
+    }
+
     // Characters both ways; data-available on this thread; a write while
     // closed opens again; closing hands on everything written.
     void traffic()
