@@ -19,11 +19,12 @@ QLabel *infoLabel(QWidget *parent, const QString &text, const QRect &geometry)
 }
 } // namespace
 
-TFormInfo::TFormInfo(QWidget *parent) : Form(parent)
+TFormInfo::TFormInfo(QWidget *parent)
+    : Form(parent)
 {
     setWindowTitle(QStringLiteral("Info"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(369, 168);
     setWindowIcon(programIcon());
 

@@ -4,7 +4,8 @@
 #include "ftp.h"
 #include "main.h"
 
-AlibiReader::AlibiReader(const QStringList &arguments) : m_arguments(arguments)
+AlibiReader::AlibiReader(const QStringList &arguments)
+    : m_arguments(arguments)
 {
     m_form1 = std::make_unique<TForm1>(*this);
     m_fftp = std::make_unique<Tfftp>(*this);
@@ -18,4 +19,7 @@ AlibiReader::~AlibiReader()
     m_form1.reset();
 }
 
-void AlibiReader::start() { m_form1->showForm(); }
+void AlibiReader::start()
+{
+    m_form1->showForm();
+}

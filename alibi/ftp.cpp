@@ -40,8 +40,7 @@ QLineEdit *field(QWidget *parent, const QString &text, int maxLength, bool maske
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setMaxLength(maxLength);
-    if (masked)
-        edit->setEchoMode(QLineEdit::Password);
+    if (masked) edit->setEchoMode(QLineEdit::Password);
     edit->setGeometry(r);
     navy(edit);
     return edit;
@@ -56,7 +55,9 @@ QString cancelCaption()
 
 } // namespace
 
-Tfftp::Tfftp(AlibiReader &program, QWidget *parent) : Form(parent), m_program(program)
+Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
+    : Form(parent)
+    , m_program(program)
 {
     setWindowTitle(QStringLiteral("Download Alibispeicher"));
     // No border icons: the cancel button closes the window.
@@ -79,7 +80,8 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent) : Form(parent), m_program(pr
     GroupBox2->setGeometry(8, 60, 193, 121);
     Label4 = new QLabel(QStringLiteral("IP-Adresse"), GroupBox2);
     Label4->setGeometry(8, 22, 70, 16);
-    Edit3 = field(GroupBox2, QStringLiteral("192.168.0.1"), kFieldMax, false, QRect(84, 18, 101, 22));
+    Edit3 =
+        field(GroupBox2, QStringLiteral("192.168.0.1"), kFieldMax, false, QRect(84, 18, 101, 22));
     Label1 = new QLabel(QStringLiteral("Benutzername"), GroupBox2);
     Label1->setGeometry(8, 54, 74, 16);
     Edit1 = field(GroupBox2, QStringLiteral("B"), kFieldMax, true, QRect(84, 50, 101, 22));
@@ -108,8 +110,8 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent) : Form(parent), m_program(pr
     BitBtnOK = new QPushButton(style->standardIcon(QStyle::SP_DialogOkButton),
                                QStringLiteral("Download"), this);
     BitBtnOK->setGeometry(208, 234, 97, 27);
-    BitBtnEsc = new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton),
-                                cancelCaption(), this);
+    BitBtnEsc =
+        new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton), cancelCaption(), this);
     BitBtnEsc->setGeometry(312, 234, 97, 27);
     setDefaultButton(BitBtnOK);
     setCancelButton(BitBtnEsc);
@@ -137,4 +139,7 @@ void Tfftp::FormShow()
     m_program.Form1().AlibiName.clear();
 }
 
-void Tfftp::BitBtnEscClick() { closeToMainWindow(); }
+void Tfftp::BitBtnEscClick()
+{
+    closeToMainWindow();
+}

@@ -39,7 +39,10 @@ public:
     // Send_Block counts the characters it sends in 8 bits.
     static constexpr int kMaxRequest = 255;
 
-    explicit Link(LinkIo &io) : m_io(io) {}
+    explicit Link(LinkIo &io)
+        : m_io(io)
+    {
+    }
 
     quint8 ComState = 0;  // 0 idle, 1 start due, 2 wait for go-ahead, 3 text due, 4 wait for ack
     quint16 TxDelay = 0;  // quiet-time counter in ticks

@@ -47,12 +47,14 @@ void navyBold(QWidget *w)
 } // namespace
 
 TForm1::TForm1(AlibiReader &program, QWidget *parent)
-    : Form(parent), m_program(program), m_link(*this)
+    : Form(parent)
+    , m_program(program)
+    , m_link(*this)
 {
     setMainForm(true);
     setWindowTitle(QStringLiteral(" Tarnet [54]"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
     resize(578, 486); // client area of the 586 x 520 frame
     QStyle *style = QApplication::style();
@@ -132,7 +134,8 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, guard::guarded([this] { Timer1Timer(); }));
     Timer1->start();
 
-    connect(SpeedButton1, &QToolButton::clicked, this, guard::guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            guard::guarded([this] { SpeedButton1Click(); }));
     connect(BShow, &QPushButton::clicked, this, guard::guarded([this] { BShowClick(); }));
     connect(BPrint, &QPushButton::clicked, this, guard::guarded([this] { BPrintClick(); }));
     connect(BitBtn1, &QPushButton::clicked, this, guard::guarded([this] { BitBtn1Click(); }));
@@ -145,12 +148,15 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::WindowDeactivate && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->isWindow())
+    if (event->type() == QEvent::WindowDeactivate && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow())
         m_lastDeactivated = watched;
     return Form::eventFilter(watched, event);
 }
@@ -169,8 +175,7 @@ void TForm1::onActivated()
     // program does not.
     const QObject *from = m_lastDeactivated;
     const bool fromOwnWindow = from == &m_program.fftp() || from == &m_program.FormInfo();
-    if (m_activatedOnce && !fromOwnWindow)
-        return;
+    if (m_activatedOnce && !fromOwnWindow) return;
     m_activatedOnce = true;
     FormActivate();
 }
@@ -179,8 +184,7 @@ void TForm1::FormActivate()
 {
     AutoMode = 0;
     ExeDir = QCoreApplication::applicationDirPath();
-    if (!ExeDir.endsWith(QLatin1Char('/')))
-        ExeDir += QLatin1Char('/');
+    if (!ExeDir.endsWith(QLatin1Char('/'))) ExeDir += QLatin1Char('/');
 
     const QString iconPath = ExeDir + QLatin1String(kIconFile);
     if (QFileInfo(iconPath).isFile()) {
@@ -205,8 +209,7 @@ void TForm1::FormActivate()
 void TForm1::applyLetters()
 {
     const QStringList &args = m_program.arguments();
-    if (args.size() < 2 || !args[1].contains(QLatin1Char('/')))
-        return;
+    if (args.size() < 2 || !args[1].contains(QLatin1Char('/'))) return;
     const QString letters = args[1].mid(1);
     for (const QChar c : letters) {
         switch (c.unicode()) {
@@ -244,9 +247,10 @@ void TForm1::ProgSerial()
     }
     m_link.ComMode = Settings.ComMode;
     if (Settings.ComParity >= std::size(ParityMap))
-        throw PlatformError(QStringLiteral("%1: ungültiger Paritätsindex %2 (0 keine, 1 gerade, 2 ungerade)")
-                                .arg(QLatin1String(kSerialSettingsFile))
-                                .arg(Settings.ComParity));
+        throw PlatformError(
+            QStringLiteral("%1: ungültiger Paritätsindex %2 (0 keine, 1 gerade, 2 ungerade)")
+                .arg(QLatin1String(kSerialSettingsFile))
+                .arg(Settings.ComParity));
     ComPort->ComNumber = Settings.ComNr;
     ComPort->Baud = Settings.ComBaud;
     ComPort->DataBits = Settings.ComBits;
@@ -262,9 +266,15 @@ void TForm1::BFtpClick()
     m_program.fftp().showForm();
 }
 
-void TForm1::BitBtn1Click() { m_program.FormInfo().showForm(); }
+void TForm1::BitBtn1Click()
+{
+    m_program.FormInfo().showForm();
+}
 
-void TForm1::Timer1Timer() { m_link.Timer1Timer(); }
+void TForm1::Timer1Timer()
+{
+    m_link.Timer1Timer();
+}
 
 void TForm1::ComPortTriggerAvail(int count)
 {
@@ -272,6 +282,12 @@ void TForm1::ComPortTriggerAvail(int count)
         m_link.receive(ComPort->readChar());
 }
 
-void TForm1::writeChar(char c) { ComPort->writeChar(c); }
+void TForm1::writeChar(char c)
+{
+    ComPort->writeChar(c);
+}
 
-void TForm1::closePort() { ComPort->close(); }
+void TForm1::closePort()
+{
+    ComPort->close();
+}

@@ -3,4 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 
-QIcon programIcon() { return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon); }
+QIcon programIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+}

@@ -31,9 +31,12 @@ int criticalChars(int mode)
 {
     const int reply = 1 + 2 + int(kRecord.size()) + 1; // start, "40", record, end
     switch (mode) {
-    case 0: return 1 + 1 + 3 + 2 + 1 + reply + 1;       // STX, DLE, text, DLE ETX, DLE; DLE before ETX
-    case 1: return 1 + 1 + 3 + 1 + 1 + reply;           // SOH, ENQ, text, EOT, ACK
-    default: return 1 + 3 + 1 + reply;                  // STX, text, ETX
+    case 0:
+        return 1 + 1 + 3 + 2 + 1 + reply + 1; // STX, DLE, text, DLE ETX, DLE; DLE before ETX
+    case 1:
+        return 1 + 1 + 3 + 1 + 1 + reply; // SOH, ENQ, text, EOT, ACK
+    default:
+        return 1 + 3 + 1 + reply; // STX, text, ETX
     }
 }
 
@@ -53,8 +56,8 @@ int main(int argc, char *argv[])
         qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
         QFile sys(QStringLiteral("KORAB.SYS"));
         sys.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        sys.write("Bench\r\nReadout\r\n1\r\n" + QByteArray::number(kBaud) + "\r\n8\r\n0\r\n"
-                  + QByteArray::number(mode) + "\r\n");
+        sys.write("Bench\r\nReadout\r\n1\r\n" + QByteArray::number(kBaud) + "\r\n8\r\n0\r\n" +
+                  QByteArray::number(mode) + "\r\n");
         sys.close();
         QFile::remove(QStringLiteral("T47_1226.MEM"));
 
@@ -65,8 +68,7 @@ int main(int argc, char *argv[])
         QList<qint64> at; // when each request arrived
         QObject::connect(&scale, &SimScale::requestReceived, &app, [&](const QByteArray &r) {
             at << clock.nsecsElapsed();
-            if (r == "41")
-                app.quit();
+            if (r == "41") app.quit();
         });
         QTimer::singleShot(kRecords * 1000, &app, &QCoreApplication::quit); // never for ever
         clock.start();
@@ -99,7 +101,8 @@ int main(int argc, char *argv[])
         // tick after the reply's last character. On the pty the line takes no
         // time, so the tick-exact limit is 12 ticks.
         const double tickExactMs = 12 * 20;
-        const QByteArray tickLabel = "readout mode " + QByteArray::number(mode) + " rate / tick-exact limit";
+        const QByteArray tickLabel =
+            "readout mode " + QByteArray::number(mode) + " rate / tick-exact limit";
         benchstats::printRatio(tickLabel.constData(), rate / (1000.0 / tickExactMs), ">= 0.97");
     }
     return 0;

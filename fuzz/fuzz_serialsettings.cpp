@@ -16,25 +16,22 @@ namespace {
 
 void check(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 const QString &fileName()
 {
-    static const QString name = QDir::temp().filePath(
-        QStringLiteral("fuzz_serialsettings_%1.sys").arg(qint64(getpid())));
+    static const QString name =
+        QDir::temp().filePath(QStringLiteral("fuzz_serialsettings_%1.sys").arg(qint64(getpid())));
     return name;
 }
 
 bool plainDecimal(const QByteArray &t)
 {
     int i = (!t.isEmpty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-    if (i >= t.size())
-        return false;
+    if (i >= t.size()) return false;
     for (; i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9')
-            return false;
+        if (t[i] < '0' || t[i] > '9') return false;
     return true;
 }
 
@@ -63,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const long long ref = std::strtoll(word.constData(), nullptr, 10);
         const bool fits = errno == 0 && ref >= INT32_MIN && ref <= INT32_MAX;
         check(pascalVal(word, &v) == fits);
-        if (fits)
-            check(v == ref);
+        if (fits) check(v == ref);
     }
     return 0;
 }

@@ -16,39 +16,46 @@ constexpr int kDrainTimeoutMs = 2000;
 QString parityText(ComPort::ParityMode p)
 {
     switch (p) {
-    case ComPort::NoParity: return QStringLiteral("keine Parität");
-    case ComPort::OddParity: return QStringLiteral("ungerade Parität");
-    case ComPort::EvenParity: return QStringLiteral("gerade Parität");
-    case ComPort::MarkParity: return QStringLiteral("Mark-Parität");
-    case ComPort::SpaceParity: return QStringLiteral("Space-Parität");
+    case ComPort::NoParity:
+        return QStringLiteral("keine Parität");
+    case ComPort::OddParity:
+        return QStringLiteral("ungerade Parität");
+    case ComPort::EvenParity:
+        return QStringLiteral("gerade Parität");
+    case ComPort::MarkParity:
+        return QStringLiteral("Mark-Parität");
+    case ComPort::SpaceParity:
+        return QStringLiteral("Space-Parität");
     }
     return {};
 }
 
 } // namespace
 
-ComPort::ComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+ComPort::ComPort(QObject *parent)
+    : QObject(parent)
+    , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, [this] {
         const int n = available();
-        if (n > 0)
-            emit triggerAvail(n);
+        if (n > 0) emit triggerAvail(n);
     });
     // A vanished device (an adapter pulled out) closes the port; the next
     // write opens it again or raises.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && m_port->isOpen())
-            m_port->close();
+        if (e == QSerialPort::ResourceError && m_port->isOpen()) m_port->close();
     });
 }
 
-ComPort::~ComPort() { close(); }
+ComPort::~ComPort()
+{
+    close();
+}
 
 QString ComPort::deviceForNumber(int number)
 {
     const QByteArray fromEnv = qgetenv("T47_COM" + QByteArray::number(number));
-    if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
+    if (!fromEnv.isEmpty()) return QString::fromLocal8Bit(fromEnv);
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(number);
 #else
@@ -64,16 +71,22 @@ QStringList ComPort::availablePorts()
     return ports;
 }
 
-bool ComPort::isOpen() const { return m_port->isOpen(); }
+bool ComPort::isOpen() const
+{
+    return m_port->isOpen();
+}
 
-int ComPort::available() const { return m_port->isOpen() ? int(m_port->bytesAvailable()) : 0; }
+int ComPort::available() const
+{
+    return m_port->isOpen() ? int(m_port->bytesAvailable()) : 0;
+}
 
 void ComPort::failOpen(const QString &reason)
 {
-    if (m_port->isOpen())
-        m_port->close();
-    throw PlatformError(QStringLiteral("Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2")
-                            .arg(m_device, reason));
+    if (m_port->isOpen()) m_port->close();
+    throw PlatformError(
+        QStringLiteral("Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2")
+            .arg(m_device, reason));
 }
 
 void ComPort::open()
@@ -83,13 +96,14 @@ void ComPort::open()
         // The question runs the message loop: a write from a timer tick meanwhile
         // must not stack a second question on the first.
         if (m_choosing)
-            throw PlatformError(QStringLiteral("Die Auswahl der seriellen Schnittstelle läuft noch"));
+            throw PlatformError(
+                QStringLiteral("Die Auswahl der seriellen Schnittstelle läuft noch"));
         QString chosen;
         m_choosing = true;
         bool confirmed = false;
         try {
-            confirmed = Dialogs::instance().choosePort(QApplication::activeWindow(), availablePorts(),
-                                                       &chosen);
+            confirmed = Dialogs::instance().choosePort(QApplication::activeWindow(),
+                                                       availablePorts(), &chosen);
         } catch (...) {
             m_choosing = false;
             throw;
@@ -135,24 +149,21 @@ void ComPort::applySettings()
     const auto refuse = [this](const QString &what) {
         failOpen(QStringLiteral("die Einstellung %1 wird nicht angenommen").arg(what));
     };
-    if (Baud <= 0 || !m_port->setBaudRate(Baud))
-        refuse(QStringLiteral("%1 Baud").arg(Baud));
+    if (Baud <= 0 || !m_port->setBaudRate(Baud)) refuse(QStringLiteral("%1 Baud").arg(Baud));
     if (DataBits < 5 || DataBits > 8 || !m_port->setDataBits(QSerialPort::DataBits(DataBits)))
         refuse(QStringLiteral("%1 Datenbits").arg(DataBits));
     static const QSerialPort::Parity qtParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                    QSerialPort::SpaceParity};
-    if (!m_port->setParity(qtParity[Parity]))
-        refuse(parityText(Parity));
-    if ((StopBits != 1 && StopBits != 2)
-        || !m_port->setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
+    if (!m_port->setParity(qtParity[Parity])) refuse(parityText(Parity));
+    if ((StopBits != 1 && StopBits != 2) ||
+        !m_port->setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
         refuse(QStringLiteral("%1 Stoppbits").arg(StopBits));
 }
 
 void ComPort::close()
 {
-    if (!m_port->isOpen())
-        return;
+    if (!m_port->isOpen()) return;
     // The last acknowledgement of a read-out must reach the scale.
     while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(kDrainTimeoutMs)) {
     }
@@ -175,7 +186,7 @@ char ComPort::readChar()
 {
     char c = 0;
     if (!m_port->isOpen() || !m_port->getChar(&c))
-        throw PlatformError(QStringLiteral("Lesefehler auf der seriellen Schnittstelle %1")
-                                .arg(m_device));
+        throw PlatformError(
+            QStringLiteral("Lesefehler auf der seriellen Schnittstelle %1").arg(m_device));
     return c;
 }

@@ -13,26 +13,32 @@ constexpr int kMaxNumberChars = 32;
 QString ioText(int code)
 {
     switch (code) {
-    case 2: return QStringLiteral("Datei nicht gefunden");
-    case 5: return QStringLiteral("Zugriff verweigert");
-    case 100: return QStringLiteral("Lesefehler");
-    case 101: return QStringLiteral("Schreibfehler");
-    case 103: return QStringLiteral("Datei nicht geöffnet");
-    case 104: return QStringLiteral("Datei nicht zum Lesen geöffnet");
-    case 105: return QStringLiteral("Datei nicht zum Schreiben geöffnet");
-    case 106: return QStringLiteral("Ungültige numerische Eingabe");
-    default: return QStringLiteral("E/A-Fehler %1").arg(code);
+    case 2:
+        return QStringLiteral("Datei nicht gefunden");
+    case 5:
+        return QStringLiteral("Zugriff verweigert");
+    case 100:
+        return QStringLiteral("Lesefehler");
+    case 101:
+        return QStringLiteral("Schreibfehler");
+    case 103:
+        return QStringLiteral("Datei nicht geöffnet");
+    case 104:
+        return QStringLiteral("Datei nicht zum Lesen geöffnet");
+    case 105:
+        return QStringLiteral("Datei nicht zum Schreiben geöffnet");
+    case 106:
+        return QStringLiteral("Ungültige numerische Eingabe");
+    default:
+        return QStringLiteral("E/A-Fehler %1").arg(code);
     }
 }
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -43,8 +49,7 @@ bool pascalVal(const QByteArray &text, qint32 *value)
     qsizetype i = 0;
     const qsizetype n = text.size();
     bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
     bool hex = false;
     if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
@@ -54,38 +59,37 @@ bool pascalVal(const QByteArray &text, qint32 *value)
         hex = true;
         i += 2;
     }
-    if (i >= n)
-        return false;
+    if (i >= n) return false;
 
     // Hexadecimal covers the full 32-bit pattern ($FFFFFFFF is -1); decimal
     // covers the signed range.
     const quint64 limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     quint64 v = 0;
     for (; i < n; ++i) {
-        const int d = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (d < 0)
-            return false;
+        const int d =
+            hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (d < 0) return false;
         v = v * (hex ? 16 : 10) + quint64(d);
-        if (v > limit)
-            return false;
+        if (v > limit) return false;
     }
     const quint32 bits = quint32(v);
     *value = qint32(negative ? 0u - bits : bits);
     return true;
 }
 
-TextFile::TextFile(const QString &name) : m_name(name) {}
+TextFile::TextFile(const QString &name)
+    : m_name(name)
+{
+}
 
 TextFile::~TextFile()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file.isOpen()) m_file.close();
 }
 
 void TextFile::assign(const QString &name)
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file.isOpen()) m_file.close();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
@@ -95,25 +99,20 @@ void TextFile::assign(const QString &name)
 void TextFile::raise(int code) const
 {
     QString text = ioText(code);
-    if (code == 2 || code == 5 || code == 100 || code == 101)
-        text += QStringLiteral(": ") + m_name;
+    if (code == 2 || code == 5 || code == 100 || code == 101) text += QStringLiteral(": ") + m_name;
     throw InOutError(code, text);
 }
 
 void TextFile::open(QIODevice::OpenMode how, bool mustExist)
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file.isOpen()) m_file.close();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
-    if (m_name.isEmpty())
-        raise(2);
+    if (m_name.isEmpty()) raise(2);
     const QFileInfo info(m_name);
-    if (mustExist && !info.exists())
-        raise(2);
-    if (info.isDir())
-        raise(5);
+    if (mustExist && !info.exists()) raise(2);
+    if (info.isDir()) raise(5);
     m_file.setFileName(m_name);
     if (!m_file.open(how)) {
         const QFileDevice::FileError e = m_file.error();
@@ -132,8 +131,7 @@ void TextFile::reset()
     }
     m_file.close();
     const qsizetype z = m_data.indexOf(kCtrlZ);
-    if (z >= 0)
-        m_data.truncate(z);
+    if (z >= 0) m_data.truncate(z);
     m_mode = Mode::Input;
 }
 
@@ -151,8 +149,7 @@ void TextFile::append()
 
 void TextFile::close()
 {
-    if (m_mode == Mode::Closed)
-        raise(103);
+    if (m_mode == Mode::Closed) raise(103);
     const Mode mode = m_mode;
     m_mode = Mode::Closed;
     m_data.clear();
@@ -160,17 +157,14 @@ void TextFile::close()
     if (mode == Mode::Output) {
         const bool flushed = m_file.flush();
         m_file.close();
-        if (!flushed || m_file.error() != QFileDevice::NoError)
-            raise(101);
+        if (!flushed || m_file.error() != QFileDevice::NoError) raise(101);
     }
 }
 
 void TextFile::requireInput()
 {
-    if (m_mode == Mode::Closed)
-        raise(103);
-    if (m_mode != Mode::Input)
-        raise(104);
+    if (m_mode == Mode::Closed) raise(103);
+    if (m_mode != Mode::Input) raise(104);
 }
 
 bool TextFile::eof()
@@ -183,17 +177,14 @@ QByteArray TextFile::readLine(int maxLen)
 {
     requireInput();
     const qsizetype size = m_data.size();
-    if (m_pos >= size)
-        return {};
+    if (m_pos >= size) return {};
     const char *base = m_data.constData();
     const void *lf = std::memchr(base + m_pos, '\n', size_t(size - m_pos));
     const qsizetype lineEnd = lf ? static_cast<const char *>(lf) - base : size;
     qsizetype textEnd = lineEnd;
-    if (lf && textEnd > m_pos && base[textEnd - 1] == '\r')
-        --textEnd;
+    if (lf && textEnd > m_pos && base[textEnd - 1] == '\r') --textEnd;
     qsizetype len = textEnd - m_pos;
-    if (maxLen >= 0 && len > maxLen)
-        len = maxLen;
+    if (maxLen >= 0 && len > maxLen) len = maxLen;
     QByteArray line(base + m_pos, len);
     m_pos = lf ? lineEnd + 1 : size;
     return line;
@@ -206,14 +197,12 @@ qint32 TextFile::readInteger()
     const char *base = m_data.constData();
     while (m_pos < size && quint8(base[m_pos]) <= 32)
         ++m_pos;
-    if (m_pos >= size)
-        return 0;
+    if (m_pos >= size) return 0;
     const qsizetype start = m_pos;
     while (m_pos < size && quint8(base[m_pos]) > 32 && m_pos - start < kMaxNumberChars)
         ++m_pos;
     qint32 value = 0;
-    if (!pascalVal(QByteArray::fromRawData(base + start, m_pos - start), &value))
-        raise(106);
+    if (!pascalVal(QByteArray::fromRawData(base + start, m_pos - start), &value)) raise(106);
     return value;
 }
 
@@ -221,23 +210,22 @@ void TextFile::readLn()
 {
     requireInput();
     const qsizetype size = m_data.size();
-    if (m_pos >= size)
-        return;
+    if (m_pos >= size) return;
     const qsizetype lf = m_data.indexOf('\n', m_pos);
     m_pos = lf < 0 ? size : lf + 1;
 }
 
 void TextFile::writeLine(const QByteArray &line)
 {
-    if (m_mode == Mode::Closed)
-        raise(103);
-    if (m_mode != Mode::Output)
-        raise(105);
+    if (m_mode == Mode::Closed) raise(103);
+    if (m_mode != Mode::Output) raise(105);
     QByteArray out;
     out.reserve(line.size() + 2);
     out.append(line).append("\r\n");
-    if (m_file.write(out) != out.size())
-        raise(101);
+    if (m_file.write(out) != out.size()) raise(101);
 }
 
-bool TextFile::exists(const QString &name) { return QFileInfo(name).isFile(); }
+bool TextFile::exists(const QString &name)
+{
+    return QFileInfo(name).isFile();
+}

@@ -27,10 +27,10 @@ class SimScale : public QObject {
 public:
     enum Fault {
         NoFault = 0,
-        NoGoAhead = 1,  // never answers a start character
-        NoAck = 2,      // never acknowledges a request text
-        Noise = 4,      // control characters without a role inside every reply
-        Unframed = 8,   // replies without their start character
+        NoGoAhead = 1, // never answers a start character
+        NoAck = 2,     // never acknowledges a request text
+        Noise = 4,     // control characters without a role inside every reply
+        Unframed = 8,  // replies without their start character
     };
     Q_DECLARE_FLAGS(Faults, Fault)
 

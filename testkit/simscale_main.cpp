@@ -16,14 +16,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Simulated scale on a pty for the alibi reader's serial link."));
     parser.addHelpOption();
     parser.addOption({{QStringLiteral("m"), QStringLiteral("mode")},
-                      QStringLiteral("Framing mode 0, 1 or 2 (default 0)."), QStringLiteral("mode"),
+                      QStringLiteral("Framing mode 0, 1 or 2 (default 0)."),
+                      QStringLiteral("mode"),
                       QStringLiteral("0")});
     parser.addOption({{QStringLiteral("r"), QStringLiteral("records")},
                       QStringLiteral("File of record lines to serve, one per line."),
                       QStringLiteral("file")});
-    parser.addOption({QStringLiteral("fault"),
-                      QStringLiteral("Misbehave: no-go-ahead, no-ack, noise, unframed (repeatable)."),
-                      QStringLiteral("fault")});
+    parser.addOption(
+        {QStringLiteral("fault"),
+         QStringLiteral("Misbehave: no-go-ahead, no-ack, noise, unframed (repeatable)."),
+         QStringLiteral("fault")});
     parser.addOption({QStringLiteral("quit-after-close"),
                       QStringLiteral("End after answering the closing request \"41\".")});
     parser.process(app);
@@ -61,8 +63,7 @@ int main(int argc, char *argv[])
             QByteArray line = file.readLine();
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
-            if (!line.isEmpty())
-                scale.records << line;
+            if (!line.isEmpty()) scale.records << line;
         }
     }
     const bool quitAfterClose = parser.isSet(QStringLiteral("quit-after-close"));

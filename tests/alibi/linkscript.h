@@ -12,10 +12,10 @@
 inline QByteArray wire(const QString &notation)
 {
     static const QList<QPair<QString, char>> names = {
-        {"NUL", 0x00}, {"SOH", 0x01}, {"STX", 0x02}, {"ETX", 0x03}, {"EOT", 0x04},
-        {"ENQ", 0x05}, {"ACK", 0x06}, {"BEL", 0x07}, {"LF", 0x0A},  {"CR", 0x0D},
-        {"DLE", 0x10}, {"DC1", 0x11}, {"US", 0x1F},  {"DEL", 0x7F}, {"x80", char(0x80)},
-        {"xFF", char(0xFF)}};
+        {"NUL", 0x00}, {"SOH", 0x01}, {"STX", 0x02},       {"ETX", 0x03},
+        {"EOT", 0x04}, {"ENQ", 0x05}, {"ACK", 0x06},       {"BEL", 0x07},
+        {"LF", 0x0A},  {"CR", 0x0D},  {"DLE", 0x10},       {"DC1", 0x11},
+        {"US", 0x1F},  {"DEL", 0x7F}, {"x80", char(0x80)}, {"xFF", char(0xFF)}};
     QByteArray out;
     for (int i = 0; i < notation.size(); ++i) {
         if (notation[i] == QLatin1Char('<')) {
@@ -28,8 +28,7 @@ inline QByteArray wire(const QString &notation)
                     found = true;
                 }
             }
-            if (!found)
-                throw std::runtime_error("unknown control name");
+            if (!found) throw std::runtime_error("unknown control name");
             i = end;
         } else {
             out.append(char(notation[i].unicode()));
@@ -54,8 +53,7 @@ public:
             failAfter = -1;
             throw std::runtime_error("write failed");
         }
-        if (failAfter > 0)
-            --failAfter;
+        if (failAfter > 0) --failAfter;
         sent.append(c);
     }
     void closePort() override { ++closes; }

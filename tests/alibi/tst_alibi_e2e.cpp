@@ -22,7 +22,8 @@ private slots:
         QTest::newRow("mode 1") << 1 << int(SimScale::NoFault);
         QTest::newRow("mode 2") << 2 << int(SimScale::NoFault);
         QTest::newRow("mode 0, noise on the line") << 0 << int(SimScale::Noise);
-        QTest::newRow("mode 1, noise, no acknowledgements") << 1 << int(SimScale::Noise | SimScale::NoAck);
+        QTest::newRow("mode 1, noise, no acknowledgements")
+            << 1 << int(SimScale::Noise | SimScale::NoAck);
     }
     void readOut()
     {
@@ -36,7 +37,8 @@ private slots:
                          "000003301120261017000001.00kg0000.00  00042"};
         QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
         QVERIFY(sys.open(QIODevice::WriteOnly));
-        sys.write(QByteArray("Tarnet\r\nE2E\r\n1\r\n19200\r\n8\r\n2\r\n") + QByteArray::number(mode) + "\r\n");
+        sys.write(QByteArray("Tarnet\r\nE2E\r\n1\r\n19200\r\n8\r\n2\r\n") +
+                  QByteArray::number(mode) + "\r\n");
         sys.close();
 
         QProcess program;
@@ -47,7 +49,8 @@ private slots:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QSignalSpy finished(&program, &QProcess::finished);
-        program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"), {QStringLiteral("/a")});
+        program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"),
+                      {QStringLiteral("/a")});
         QVERIFY(program.waitForStarted());
         QVERIFY2(finished.wait(20000), "the program did not end after the read-out");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -58,9 +61,21 @@ private slots:
         QByteArray expected;
         for (const QByteArray &r : requests) {
             switch (mode) {
-            case 0: expected += "\x02" + r + "\x10\x03" "\x10" "\x10"; break;
-            case 1: expected += "\x01" + r + "\x04" "\x05" "\x06"; break;
-            default: expected += "\x02" + r + "\x03"; break;
+            case 0:
+                expected += "\x02" + r +
+                            "\x10\x03"
+                            "\x10"
+                            "\x10";
+                break;
+            case 1:
+                expected += "\x01" + r +
+                            "\x04"
+                            "\x05"
+                            "\x06";
+                break;
+            default:
+                expected += "\x02" + r + "\x03";
+                break;
             }
         }
         QCOMPARE(scale.received(), expected);

@@ -6,7 +6,11 @@
 struct Harness {
     RecordingIo io;
     Link link{io};
-    Harness(int mode) { io.link = &link; link.ComMode = quint8(mode); }
+    Harness(int mode)
+    {
+        io.link = &link;
+        link.ComMode = quint8(mode);
+    }
 
     QByteArray step(const QString &s)
     {
@@ -22,8 +26,7 @@ struct Harness {
     int ticksUntilSent(int limit)
     {
         for (int i = 1; i <= limit; ++i)
-            if (!step("T").isEmpty())
-                return i;
+            if (!step("T").isEmpty()) return i;
         return 0;
     }
 };
@@ -43,11 +46,11 @@ private slots:
         QTest::addColumn<QString>("states");
         QTest::addColumn<QStringList>("frames");
 
-        QTest::newRow("mode 0")
-            << 0 << "401"
-            << QStringList{"T", "<DLE>", "T", "<DLE>", "<STX>", "40123", "<DLE>", "<ETX>"}
-            << QStringList{"<STX>", "", "401<DLE><ETX>", "", "<DLE>", "", "", "<DLE>"}
-            << "23400000" << QStringList{"40123"};
+        QTest::newRow("mode 0") << 0 << "401" << QStringList{"T",     "<DLE>", "T",     "<DLE>",
+                                                             "<STX>", "40123", "<DLE>", "<ETX>"}
+                                << QStringList{"<STX>", "", "401<DLE><ETX>", "", "<DLE>",
+                                               "",      "", "<DLE>"}
+                                << "23400000" << QStringList{"40123"};
         QTest::newRow("mode 0, ENQ and ACK accepted")
             << 0 << "400" << QStringList{"T", "<ENQ>", "T", "<ACK>", "<STX>4E<DLE><ETX>"}
             << QStringList{"<STX>", "", "400<DLE><ETX>", "", "<DLE><DLE>"} << "23400"
@@ -55,22 +58,22 @@ private slots:
         QTest::newRow("mode 0, DLE in the request doubled")
             << 0 << "4<DLE>1" << QStringList{"T", "<DLE>", "T"}
             << QStringList{"<STX>", "", "4<DLE><DLE>1<DLE><ETX>"} << "234" << QStringList{};
-        QTest::newRow("mode 1")
-            << 1 << "401" << QStringList{"T", "<ENQ>", "T", "<ACK>", "<SOH>", "40123", "<EOT>"}
-            << QStringList{"<SOH>", "", "401<EOT>", "", "<ENQ>", "", "<ACK>"} << "2340000"
-            << QStringList{"40123"};
+        QTest::newRow("mode 1") << 1 << "401" << QStringList{"T",     "<ENQ>", "T",    "<ACK>",
+                                                             "<SOH>", "40123", "<EOT>"}
+                                << QStringList{"<SOH>", "", "401<EOT>", "", "<ENQ>", "", "<ACK>"}
+                                << "2340000" << QStringList{"40123"};
         QTest::newRow("mode 1, DLE accepted both times")
             << 1 << "41" << QStringList{"T", "<DLE>", "T", "<DLE>"}
             << QStringList{"<SOH>", "", "41<EOT>", ""} << "2340" << QStringList{};
         QTest::newRow("mode 1, DLE in the request once")
             << 1 << "4<DLE>" << QStringList{"T", "<ENQ>", "T"}
             << QStringList{"<SOH>", "", "4<DLE><EOT>"} << "234" << QStringList{};
-        QTest::newRow("mode 2")
-            << 2 << "401" << QStringList{"T", "T", "<STX>", "40123", "<ETX>"}
-            << QStringList{"<STX>", "401<ETX>", "", "", ""} << "30000" << QStringList{"40123"};
+        QTest::newRow("mode 2") << 2 << "401" << QStringList{"T", "T", "<STX>", "40123", "<ETX>"}
+                                << QStringList{"<STX>", "401<ETX>", "", "", ""} << "30000"
+                                << QStringList{"40123"};
         QTest::newRow("mode 2, DLE in the request once")
-            << 2 << "<DLE>1" << QStringList{"T", "T"} << QStringList{"<STX>", "<DLE>1<ETX>"}
-            << "30" << QStringList{};
+            << 2 << "<DLE>1" << QStringList{"T", "T"} << QStringList{"<STX>", "<DLE>1<ETX>"} << "30"
+            << QStringList{};
         QTest::newRow("SOH..EOT frame in mode 0 gets ENQ and ACK")
             << 0 << "" << QStringList{"<SOH>", "41", "<EOT>"} << QStringList{"<ENQ>", "", "<ACK>"}
             << "000" << QStringList{"41"};
@@ -81,8 +84,8 @@ private slots:
             << 0 << "" << QStringList{"<STX>4<DLE><DLE>0<DLE><ETX>"} << QStringList{"<DLE><DLE>"}
             << "0" << QStringList{"40"};
         QTest::newRow("unframed data joins the previous frame")
-            << 2 << "" << QStringList{"<STX>ab<ETX>", "cd<EOT>"} << QStringList{"", "<ACK>"}
-            << "00" << QStringList{"ab", "abcd"};
+            << 2 << "" << QStringList{"<STX>ab<ETX>", "cd<EOT>"} << QStringList{"", "<ACK>"} << "00"
+            << QStringList{"ab", "abcd"};
         QTest::newRow("frame end while the text is due: text never sent")
             << 0 << "401" << QStringList{"T", "<DLE>", "<STX>x<DLE><ETX>", "T", "T"}
             << QStringList{"<STX>", "", "<DLE><DLE>", "", ""} << "23000" << QStringList{"x"};
@@ -96,8 +99,8 @@ private slots:
             << 0 << "" << QStringList{"<ENQ>", "<ACK>", "<DLE>", "T"} << QStringList{"", "", "", ""}
             << "0000" << QStringList{};
         QTest::newRow("mode 3 sends nothing")
-            << 3 << "401" << QStringList{"T", "T", "T", "<DLE>", "T"} << QStringList{"", "", "", "", ""}
-            << "11111" << QStringList{};
+            << 3 << "401" << QStringList{"T", "T", "T", "<DLE>", "T"}
+            << QStringList{"", "", "", "", ""} << "11111" << QStringList{};
     }
     void framing()
     {
@@ -111,9 +114,10 @@ private slots:
         h.link.TxRequest = wire(request);
         for (int i = 0; i < steps.size(); ++i) {
             const QByteArray out = h.step(steps[i]);
-            QVERIFY2(out == wire(sent[i]), qPrintable(QStringLiteral("step %1 (%2): sent %3")
-                                                          .arg(i)
-                                                          .arg(steps[i], QString::fromLatin1(out.toHex()))));
+            QVERIFY2(out == wire(sent[i]),
+                     qPrintable(QStringLiteral("step %1 (%2): sent %3")
+                                    .arg(i)
+                                    .arg(steps[i], QString::fromLatin1(out.toHex()))));
             QCOMPARE(int(h.link.ComState), states[i].digitValue());
         }
         QList<QByteArray> expected;
@@ -185,18 +189,26 @@ private slots:
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("quietRestarted");
         QTest::addColumn<QString>("sent");
-        const QList<QPair<QString, QString>> ignored = {
-            {"NUL", "<NUL>"}, {"BEL", "<BEL>"}, {"LF", "<LF>"}, {"CR", "<CR>"}, {"DC1", "<DC1>"}, {"US", "<US>"}};
+        const QList<QPair<QString, QString>> ignored = {{"NUL", "<NUL>"}, {"BEL", "<BEL>"},
+                                                        {"LF", "<LF>"},   {"CR", "<CR>"},
+                                                        {"DC1", "<DC1>"}, {"US", "<US>"}};
         for (int st = 0; st <= 4; ++st) {
             for (const auto &c : ignored)
-                QTest::addRow("%s in state %d", qPrintable(c.first), st) << c.second << st << st << false << false << "";
+                QTest::addRow("%s in state %d", qPrintable(c.first), st)
+                    << c.second << st << st << false << false << "";
             QTest::addRow("DEL in state %d", st) << "<DEL>" << st << st << true << true << "";
             QTest::addRow("0x80 in state %d", st) << "<x80>" << st << st << true << true << "";
             QTest::addRow("0xFF in state %d", st) << "<xFF>" << st << st << true << true << "";
             QTest::addRow("blank in state %d", st) << " " << st << st << true << true << "";
-            QTest::addRow("ENQ in state %d", st) << "<ENQ>" << st << (st == 2 ? 3 : st) << false << false << "";
-            QTest::addRow("ACK in state %d", st) << "<ACK>" << st << (st == 4 ? 0 : st) << false << false << "";
-            QTest::addRow("DLE in state %d", st) << "<DLE>" << st << (st == 2 ? 3 : st == 4 ? 0 : st) << false << false << "";
+            QTest::addRow("ENQ in state %d", st)
+                << "<ENQ>" << st << (st == 2 ? 3 : st) << false << false << "";
+            QTest::addRow("ACK in state %d", st)
+                << "<ACK>" << st << (st == 4 ? 0 : st) << false << false << "";
+            QTest::addRow("DLE in state %d", st) << "<DLE>" << st
+                                                 << (st == 2   ? 3
+                                                     : st == 4 ? 0
+                                                               : st)
+                                                 << false << false << "";
         }
     }
     void receivedCharacters()
@@ -229,7 +241,8 @@ private slots:
         QTest::addColumn<int>("goodWrites");     // writes that pass on the failing tick
         QTest::addColumn<QString>("retry");      // sent on the next tick
         QTest::newRow("start character") << 0 << QStringList{} << 0 << "<STX>";
-        QTest::newRow("text part-way, mode 0") << 0 << QStringList{"T", "<DLE>"} << 2 << "401<DLE><ETX>";
+        QTest::newRow("text part-way, mode 0")
+            << 0 << QStringList{"T", "<DLE>"} << 2 << "401<DLE><ETX>";
         QTest::newRow("text part-way, mode 2") << 2 << QStringList{"T"} << 3 << "401<ETX>";
     }
     void failedSendRetriesNextTick()

@@ -10,11 +10,11 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,7 +57,8 @@ class TstMainWindow : public QObject {
 
     void makeReader(const QStringList &args)
     {
-        m_reader = std::make_unique<AlibiReader>(QStringList{QCoreApplication::applicationFilePath()} + args);
+        m_reader = std::make_unique<AlibiReader>(
+            QStringList{QCoreApplication::applicationFilePath()} + args);
     }
     void writeSys(const QByteArray &content)
     {
@@ -67,7 +68,10 @@ class TstMainWindow : public QObject {
     }
     // The activation handler as the platform runs it: an error ends it and
     // shows the error box.
-    void activate() { guard::run([this] { form().FormActivate(); }); }
+    void activate()
+    {
+        guard::run([this] { form().FormActivate(); });
+    }
     QStringList boxes() const
     {
         QStringList texts;
@@ -101,7 +105,8 @@ private slots:
     // framing, the error box, and whether the letters ("/fa") were applied.
     void settingsFile_data()
     {
-        QTest::addColumn<QByteArray>("content"); // "-" no file, "exe:..." in the program folder only
+        QTest::addColumn<QByteArray>(
+            "content"); // "-" no file, "exe:..." in the program folder only
         QTest::addColumn<Recorded>("asked");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("box"); // part of the error box text; empty: none
@@ -110,36 +115,38 @@ private slots:
         const int none = ComPort::NoParity, even = ComPort::EvenParity, odd = ComPort::OddParity;
         // The design-time settings stay when the file cannot be read.
         const Recorded designTime{1, 9600, 8, even, 1};
-        QTest::newRow("no file: defaults")
-            << QByteArray("-") << Recorded{1, 9600, 8, even, 1} << 0 << "gerade Parität" << QStringList{};
+        QTest::newRow("no file: defaults") << QByteArray("-") << Recorded{1, 9600, 8, even, 1} << 0
+                                           << "gerade Parität" << QStringList{};
         QTest::newRow("file only in the program folder")
-            << ("exe:" + sysFile({"a", "b", "2", "4800", "8", "0", "2"})) << Recorded{1, 9600, 8, even, 1}
-            << 0 << "gerade Parität" << QStringList{};
+            << ("exe:" + sysFile({"a", "b", "2", "4800", "8", "0", "2"}))
+            << Recorded{1, 9600, 8, even, 1} << 0 << "gerade Parität" << QStringList{};
         QTest::newRow("2/19200/7/2/1")
-            << sysFile({"Tarnet", "Waage", "2", "19200", "7", "2", "1"}) << Recorded{2, 19200, 7, odd, 1}
-            << 1 << "7 Datenbits" << QStringList{};
-        QTest::newRow("empty lines")
-            << sysFile({"", "", "", "2", "", "19200", "8", "", "2", "1"}) << Recorded{2, 19200, 8, odd, 1}
-            << 1 << "" << QStringList{};
+            << sysFile({"Tarnet", "Waage", "2", "19200", "7", "2", "1"})
+            << Recorded{2, 19200, 7, odd, 1} << 1 << "7 Datenbits" << QStringList{};
+        QTest::newRow("empty lines") << sysFile({"", "", "", "2", "", "19200", "8", "", "2", "1"})
+                                     << Recorded{2, 19200, 8, odd, 1} << 1 << "" << QStringList{};
         QTest::newRow("9600 Baud") << sysFile({"a", "b", "1", "9600 Baud", "8", "0", "2"})
                                    << Recorded{1, 9600, 8, none, 1} << 2 << "" << QStringList{};
-        QTest::newRow("9600baud") << sysFile({"a", "b", "1", "9600baud", "8", "0", "2"}) << designTime
-                                  << 0 << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("9600baud") << sysFile({"a", "b", "1", "9600baud", "8", "0", "2"})
+                                  << designTime << 0 << "Ungültige numerische Eingabe."
+                                  << QStringList{};
         QTest::newRow("$2580") << sysFile({"a", "b", "1", "$2580", "8", "0", "0"})
                                << Recorded{1, 9600, 8, none, 1} << 0 << "" << QStringList{};
         QTest::newRow("two lines: port chosen, baud 0 refused")
-            << sysFile({"a", "b"}) << Recorded{0, 0, 0, none, 1} << 0 << "0 Baud" << QStringList{"pty"};
+            << sysFile({"a", "b"}) << Recorded{0, 0, 0, none, 1} << 0 << "0 Baud"
+            << QStringList{"pty"};
         QTest::newRow("115200 reaches the port as 49664")
-            << sysFile({"a", "b", "1", "115200", "8", "0", "0"}) << Recorded{1, 49664, 8, none, 1} << 0
-            << "" << QStringList{};
-        QTest::newRow("framing 256 is 0") << sysFile({"a", "b", "1", "9600", "8", "0", "256"})
-                                          << Recorded{1, 9600, 8, none, 1} << 0 << "" << QStringList{};
+            << sysFile({"a", "b", "1", "115200", "8", "0", "0"}) << Recorded{1, 49664, 8, none, 1}
+            << 0 << "" << QStringList{};
+        QTest::newRow("framing 256 is 0")
+            << sysFile({"a", "b", "1", "9600", "8", "0", "256"}) << Recorded{1, 9600, 8, none, 1}
+            << 0 << "" << QStringList{};
         QTest::newRow("framing 3") << sysFile({"a", "b", "1", "9600", "8", "0", "3"})
                                    << Recorded{1, 9600, 8, none, 1} << 3 << "" << QStringList{};
-        QTest::newRow("COM1") << sysFile({"a", "b", "COM1", "9600", "8", "0", "0"}) << designTime << 0
-                              << "Ungültige numerische Eingabe." << QStringList{};
-        QTest::newRow("parity index 3") << sysFile({"a", "b", "1", "9600", "8", "3", "0"}) << designTime
-                                        << 0 << "Paritätsindex 3" << QStringList{};
+        QTest::newRow("COM1") << sysFile({"a", "b", "COM1", "9600", "8", "0", "0"}) << designTime
+                              << 0 << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("parity index 3") << sysFile({"a", "b", "1", "9600", "8", "3", "0"})
+                                        << designTime << 0 << "Paritätsindex 3" << QStringList{};
     }
     void settingsFile()
     {
@@ -164,7 +171,8 @@ private slots:
         QCOMPARE(recorded(*form().ComPort), asked);
         QCOMPARE(int(form().link().ComMode), mode);
         QCOMPARE(m_dialogs->portRequests.size(), portChoice.size());
-        QCOMPARE(QFile::exists(QStringLiteral("KORAB.SYS")), content != "-" && !content.startsWith("exe:"));
+        QCOMPARE(QFile::exists(QStringLiteral("KORAB.SYS")),
+                 content != "-" && !content.startsWith("exe:"));
         if (box.isEmpty()) {
             QCOMPARE(boxes(), QStringList{});
             QVERIFY(form().ComPort->isOpen());
@@ -236,7 +244,8 @@ private slots:
         QCOMPARE(form().SpinEdit2->value(), qMin(today.year(), 2099));
         QVERIFY(form().Memo->document()->isEmpty());
         QVERIFY(form().ExeDir.endsWith(QLatin1Char('/')));
-        QCOMPARE(QDir(form().ExeDir).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+        QCOMPARE(QDir(form().ExeDir).canonicalPath(),
+                 QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     }
 
     void ftpButtonClearsTheDeleteBox()
@@ -287,7 +296,7 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("faults");
-        QTest::addColumn<int>("stored");   // records on disk once the line is quiet
+        QTest::addColumn<int>("stored");    // records on disk once the line is quiet
         QTest::addColumn<int>("linkState"); // where the link waits then
         QTest::newRow("no go-ahead: waits after the start character")
             << 0 << int(SimScale::NoGoAhead) << 0 << 2;
@@ -325,8 +334,7 @@ private slots:
         }
         QFile file(QStringLiteral("T47_1226.MEM"));
         int lines = 0;
-        if (file.open(QIODevice::ReadOnly))
-            lines = int(file.readAll().count("\r\n"));
+        if (file.open(QIODevice::ReadOnly)) lines = int(file.readAll().count("\r\n"));
         QCOMPARE(lines, stored);
         QCOMPARE(int(form().link().ComState), linkState);
         QCOMPARE(boxes(), QStringList{});

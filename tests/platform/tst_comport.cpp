@@ -30,8 +30,7 @@ private slots:
         QFETCH(int, number);
         QFETCH(QByteArray, env);
         QFETCH(QString, device);
-        if (!env.isEmpty())
-            qputenv("T47_COM" + QByteArray::number(number), env);
+        if (!env.isEmpty()) qputenv("T47_COM" + QByteArray::number(number), env);
         QCOMPARE(ComPort::deviceForNumber(number), device);
     }
 
@@ -52,8 +51,10 @@ private slots:
         QTest::newRow("0 data bits") << 9600 << 0 << int(ComPort::NoParity) << 1 << "0 Datenbits";
         QTest::newRow("3 stop bits") << 9600 << 8 << int(ComPort::NoParity) << 3 << "3 Stoppbits";
         // A pty keeps 8 data bits and no parity-enable flag.
-        QTest::newRow("7 data bits on a pty") << 9600 << 7 << int(ComPort::NoParity) << 1 << "7 Datenbits";
-        QTest::newRow("even parity on a pty") << 9600 << 8 << int(ComPort::EvenParity) << 1 << "gerade Parität";
+        QTest::newRow("7 data bits on a pty")
+            << 9600 << 7 << int(ComPort::NoParity) << 1 << "7 Datenbits";
+        QTest::newRow("even parity on a pty")
+            << 9600 << 8 << int(ComPort::EvenParity) << 1 << "gerade Parität";
     }
     void lineSettings()
     {
@@ -96,7 +97,8 @@ private slots:
             port.open();
             QFAIL("opened a missing device");
         } catch (const PlatformError &e) {
-            QVERIFY2(e.message().contains(QLatin1String("/dev/vqd-no-such-port")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("/dev/vqd-no-such-port")),
+                     qPrintable(e.message()));
         }
         QVERIFY(!port.isOpen());
     }
@@ -165,13 +167,17 @@ private slots:
         port.Parity = ComPort::NoParity;
         port.open();
         QSignalSpy avail(&port, &ComPort::triggerAvail);
-        scale.sendRaw(QByteArray("\x02" "40\xff", 4));
+        scale.sendRaw(QByteArray("\x02"
+                                 "40\xff",
+                                 4));
         QTRY_VERIFY(!avail.isEmpty());
         QTRY_COMPARE(port.available(), 4);
         QByteArray got;
         for (int i = 0; i < 4; ++i)
             got.append(port.readChar());
-        QCOMPARE(got, QByteArray("\x02" "40\xff", 4));
+        QCOMPARE(got, QByteArray("\x02"
+                                 "40\xff",
+                                 4));
         QVERIFY_THROWS_EXCEPTION(PlatformError, port.readChar());
 
         port.close();

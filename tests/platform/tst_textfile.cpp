@@ -39,7 +39,8 @@ private slots:
         QTest::newRow("max") << QByteArray("2147483647") << true << 2147483647;
         QTest::newRow("min") << QByteArray("-2147483648") << true << int(0x80000000u);
         QTest::newRow("full hex pattern") << QByteArray("$FFFFFFFF") << true << -1;
-        QTest::newRow("leading zeros") << QByteArray("0000000000000000000000000000019") << true << 19;
+        QTest::newRow("leading zeros")
+            << QByteArray("0000000000000000000000000000019") << true << 19;
         QTest::newRow("above max") << QByteArray("2147483648") << false << 0;
         QTest::newRow("hex beyond 32 bits") << QByteArray("$100000000") << false << 0;
         QTest::newRow("word after digits") << QByteArray("9600baud") << false << 0;
@@ -57,8 +58,7 @@ private slots:
         QFETCH(int, value);
         qint32 v = 12345;
         QCOMPARE(pascalVal(text, &v), ok);
-        if (ok)
-            QCOMPARE(v, value);
+        if (ok) QCOMPARE(v, value);
     }
 
     // Integers read from a file: skipping, end of file, the 32-character cap,
@@ -72,7 +72,9 @@ private slots:
         QTest::newRow("blank lines and tabs")
             << QByteArray("\r\n\r\n \t5\r\n\n\n6  trailing words\r\n") << QList<int>{5, 6} << -1;
         QTest::newRow("end of file reads 0") << QByteArray("4\r\n") << QList<int>{4, 0, 0} << -1;
-        QTest::newRow("ctrl-z ends the file") << QByteArray("4\r\n\x1a" "5\r\n") << QList<int>{4, 0} << -1;
+        QTest::newRow("ctrl-z ends the file") << QByteArray("4\r\n\x1a"
+                                                            "5\r\n")
+                                              << QList<int>{4, 0} << -1;
         QTest::newRow("control chars skipped") << QByteArray("\x01\x02 8") << QList<int>{8} << -1;
         QTest::newRow("non-number") << QByteArray("1\r\nCOM1\r\n") << QList<int>{1, 0} << 1;
         QTest::newRow("number glued to word") << QByteArray("9600baud\r\n") << QList<int>{0} << 0;
@@ -108,17 +110,19 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("maxLen");
         QTest::addColumn<QList<QByteArray>>("lines");
-        QTest::newRow("crlf and lf") << QByteArray("ab\r\ncd\nef") << -1
-                                     << QList<QByteArray>{"ab", "cd", "ef"};
-        QTest::newRow("empty lines count") << QByteArray("\r\n\nx\r\n") << -1
-                                           << QList<QByteArray>{"", "", "x"};
+        QTest::newRow("crlf and lf")
+            << QByteArray("ab\r\ncd\nef") << -1 << QList<QByteArray>{"ab", "cd", "ef"};
+        QTest::newRow("empty lines count")
+            << QByteArray("\r\n\nx\r\n") << -1 << QList<QByteArray>{"", "", "x"};
         QTest::newRow("cap skips the rest") << QByteArray("0123456789abcdefXYZ\r\nnext\r\n") << 16
                                             << QList<QByteArray>{"0123456789abcdef", "next"};
-        QTest::newRow("bare cr is text") << QByteArray("a\rb\r\n") << -1 << QList<QByteArray>{"a\rb"};
-        QTest::newRow("8-bit bytes kept") << QByteArray("\xe4\xfc\x7f\r\n") << -1
-                                          << QList<QByteArray>{"\xe4\xfc\x7f"};
-        QTest::newRow("ctrl-z in a line") << QByteArray("ab\x1a" "cd\r\nef\r\n") << -1
-                                          << QList<QByteArray>{"ab"};
+        QTest::newRow("bare cr is text")
+            << QByteArray("a\rb\r\n") << -1 << QList<QByteArray>{"a\rb"};
+        QTest::newRow("8-bit bytes kept")
+            << QByteArray("\xe4\xfc\x7f\r\n") << -1 << QList<QByteArray>{"\xe4\xfc\x7f"};
+        QTest::newRow("ctrl-z in a line") << QByteArray("ab\x1a"
+                                                        "cd\r\nef\r\n")
+                                          << -1 << QList<QByteArray>{"ab"};
     }
     void readLine()
     {
