@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
