@@ -103,6 +103,33 @@ private slots:
         QVERIFY(!port.isOpen());
     }
 
+    // A port another program holds: a clear refusal, and the next opening
+    // tries again.
+    void heldPortRefused()
+    {
+        SimScale scale(0);
+        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
+        ComPort holder;
+        holder.ComNumber = 7;
+        holder.Parity = ComPort::NoParity;
+        holder.open();
+        ComPort port;
+        port.ComNumber = 7;
+        port.Parity = ComPort::NoParity;
+        try {
+            port.open();
+            QFAIL("a held port opened twice");
+        } catch (const PlatformError &e) {
+            QVERIFY2(e.message().contains(scale.slavePath()) &&
+                         e.message().contains(QStringLiteral("anderen Programm")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!port.isOpen());
+        holder.close();
+        port.writeChar('x'); // opens by itself now
+        QVERIFY(port.isOpen());
+    }
+
     void portZeroAsksTheUser()
     {
         SimScale scale(0);
