@@ -20,9 +20,9 @@ class SpinEdit;
 
 // The alibi reader's main window: the month and year fields, the record
 // display, the buttons, the serial port and the link to the scale. Its set-up
-// runs at every activation that comes from the program's own windows (and at
-// the first one), not when a modal dialog closes or the user comes back from
-// another program.
+// runs at the first activation and whenever the focus comes back from the
+// program's own windows (at once when such a window closes), not when a
+// modal dialog closes or the user comes back from another program.
 //
 // For the record handling:
 //   rxBuf()         the frame the link received last; the reply evaluation
@@ -88,6 +88,7 @@ private:
     void closePort() override;
     void evaluate() override { evaluateReply(); }
     void onActivated();
+    bool isOwnWindow(const QObject *window) const;
     void applyLetters();
 
     AlibiReader &m_program;
@@ -95,4 +96,6 @@ private:
     // The window that lost the activation last: tells where it came from.
     QPointer<QObject> m_lastDeactivated;
     bool m_activatedOnce = false;
+    // The set-up already ran when one of the program's windows closed.
+    bool m_setUpOnHide = false;
 };

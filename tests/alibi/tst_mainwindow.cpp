@@ -409,10 +409,14 @@ private slots:
         form().BitBtn1Click();
         QTRY_VERIFY(m_reader->FormInfo().isActiveWindow());
         QCOMPARE(form().SpinEdit1->value(), changed);
+        // Closing the box hands the focus back at once: the set-up has run
+        // when close() returns, and nothing runs it again afterwards.
         m_reader->FormInfo().close();
-        form().activateWindow();
+        QCOMPARE(form().SpinEdit1->value(), QDate::currentDate().month());
+        form().Memo->appendPlainText(QStringLiteral("shown after the close"));
         QTRY_VERIFY(form().isActiveWindow());
-        QTRY_COMPARE(form().SpinEdit1->value(), QDate::currentDate().month());
+        QTest::qWait(100);
+        QCOMPARE(form().Memo->toPlainText(), QStringLiteral("shown after the close"));
 
         form().SpinEdit1->setValue(changed);
         QWidget box;
