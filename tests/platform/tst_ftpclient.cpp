@@ -154,6 +154,7 @@ private slots:
     void socketErrorOnControl_data();
     void socketErrorOnControl();
 
+    void exchangeOnPort21WithTenthOfASecond();
     void unansweredCommandEndsInTime();
     void uploadToStalledServerEndsInTime();
     void lineBreakInArgumentNeverSent();
@@ -770,6 +771,33 @@ void TestFtpClient::socketErrorOnControl()
 }
 
 // ---- waiting ---------------------------------------------------------------
+
+void TestFtpClient::exchangeOnPort21WithTenthOfASecond()
+{
+    // As the alibi reader talks to a module: port 21 of its own address,
+    // 100 ms for each wait.
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", "B:RUR"}, "127.0.0.21", 21), qPrintable(server.errorString()));
+    QCOMPARE(server.port(), quint16(21));
+    QVERIFY(server.putFile("T47_0307.MEM", "record\r\n"));
+    FtpClient client;
+    EventLog log(client);
+    client.Host = QStringLiteral("127.0.0.21");
+    client.Port = 21;
+    client.TimeOut = 100;
+    client.UserID = QStringLiteral("B");
+    client.Password = QStringLiteral("RUR");
+
+    client.connectAndLogin();
+    client.nameList();
+    client.download("T47_0307.MEM", QString());
+    client.deleteFile("T47_0307.MEM");
+    client.disconnect();
+    QCOMPARE(log.items, QList<QByteArray>{"T47_0307.MEM"});
+    QCOMPARE(readAll("T47_0307.MEM"), QByteArray("record\r\n"));
+    QVERIFY(!QFile::exists(server.filePath("T47_0307.MEM")));
+    QVERIFY(log.events.isEmpty());
+}
 
 void TestFtpClient::unansweredCommandEndsInTime()
 {
