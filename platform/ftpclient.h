@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ftpreply.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
-
-#include "ftpreply.h"
-
 #include <optional>
 
 class FtpActivity;
