@@ -1,6 +1,7 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
 // text, typing limits and the UDP component.
 #include "guard.h"
+#include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "spinedit.h"
 #include "text8.h"
@@ -165,7 +166,6 @@ void TestPlatformCore::udpSendErrors_data()
     QTest::newRow("empty host") << "" << QByteArray("F0") << "Host Lookup Canceled";
     QTest::newRow("bad dotted text") << "1.2.3.999" << QByteArray("F0") << "Host Lookup Canceled";
     QTest::newRow("loopback works") << "127.0.0.1" << QByteArray("F0") << "";
-    QTest::newRow("broadcast address works") << "255.255.255.255" << QByteArray("F0") << "";
 }
 
 void TestPlatformCore::udpSendErrors()
@@ -173,6 +173,8 @@ void TestPlatformCore::udpSendErrors()
     QFETCH(QString, host);
     QFETCH(QByteArray, datagram);
     QFETCH(QString, error);
+    if (!onlyLoopbackIsUp())
+        QSKIP("needs the loopback-only test namespace: a name lookup would leave the machine");
     UdpComponent udp;
     udp.setLocalPort(0);
     udp.RemoteHost = host;
@@ -184,6 +186,9 @@ void TestPlatformCore::udpSendErrors()
         raised = e.message();
     }
     QCOMPARE(raised, error);
+    // A dotted address is taken as it stands, the all-ones broadcast included (resolved, not sent).
+    QCOMPARE(UdpComponent::resolve(QStringLiteral("255.255.255.255")),
+             QHostAddress(QStringLiteral("255.255.255.255")));
 }
 
 void TestPlatformCore::udpReceiveCapAndSender()

@@ -4,6 +4,7 @@
 #include "ftp.h"
 #include "ipchg.h"
 #include "mac.h"
+#include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "servicetool.h"
 #include "simmodule.h"
@@ -377,6 +378,8 @@ void TestServiceTool::sendErrorsShowTheErrorBox()
 {
     QFETCH(QString, host);
     QFETCH(QString, message);
+    if (!onlyLoopbackIsUp())
+        QSKIP("needs the loopback-only test namespace: a name lookup would leave the machine");
     Rig rig(1);
     rig.startAndDiscover(1);
     TForm1 &f = rig.main();
