@@ -4,8 +4,11 @@
 #include "ftp.h"
 #include "main.h"
 
-AlibiReader::AlibiReader(const QStringList &arguments)
+#include <QCoreApplication>
+
+AlibiReader::AlibiReader(const QStringList &arguments, const QString &programFile)
     : m_arguments(arguments)
+    , m_programFile(programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile)
 {
     m_form1 = std::make_unique<TForm1>(*this);
     m_fftp = std::make_unique<Tfftp>(*this);

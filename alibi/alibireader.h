@@ -12,8 +12,11 @@ class TFormInfo;
 // windows reach each other. A test builds a fresh one per case.
 class AlibiReader {
 public:
-    // arguments as the program was started: the program file first.
-    explicit AlibiReader(const QStringList &arguments);
+    // arguments as the program was started, the program file first. The
+    // program file's folder holds the icon file and is searched for the
+    // months shown; empty means this process's own file (a test may name
+    // another).
+    explicit AlibiReader(const QStringList &arguments, const QString &programFile = {});
     ~AlibiReader();
     AlibiReader(const AlibiReader &) = delete;
     AlibiReader &operator=(const AlibiReader &) = delete;
@@ -23,12 +26,14 @@ public:
     TFormInfo &FormInfo() const { return *m_formInfo; }
 
     const QStringList &arguments() const { return m_arguments; }
+    const QString &programFile() const { return m_programFile; }
 
     // Shows the main window; its first activation does the set-up.
     void start();
 
 private:
     QStringList m_arguments;
+    QString m_programFile;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tfftp> m_fftp;
     std::unique_ptr<TFormInfo> m_formInfo;

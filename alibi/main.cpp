@@ -195,7 +195,8 @@ void TForm1::onActivated()
         m_setUpOnHide = false;
         return;
     }
-    if (m_activatedOnce && !isOwnWindow(m_lastDeactivated)) return;
+    if (m_activatedOnce && !isOwnWindow(m_lastDeactivated))
+        return;
     m_activatedOnce = true;
     FormActivate();
 }
@@ -203,8 +204,9 @@ void TForm1::onActivated()
 void TForm1::FormActivate()
 {
     AutoMode = 0;
-    ExeDir = QCoreApplication::applicationDirPath();
-    if (!ExeDir.endsWith(QLatin1Char('/'))) ExeDir += QLatin1Char('/');
+    ExeDir = QFileInfo(m_program.programFile()).absolutePath();
+    if (!ExeDir.endsWith(QLatin1Char('/')))
+        ExeDir += QLatin1Char('/');
 
     const QString iconPath = ExeDir + QLatin1String(kIconFile);
     if (QFileInfo(iconPath).isFile()) {
@@ -229,7 +231,8 @@ void TForm1::FormActivate()
 void TForm1::applyLetters()
 {
     const QStringList &args = m_program.arguments();
-    if (args.size() < 2 || !args[1].contains(QLatin1Char('/'))) return;
+    if (args.size() < 2 || !args[1].contains(QLatin1Char('/')))
+        return;
     const QString letters = args[1].mid(1);
     for (const QChar c : letters) {
         switch (c.unicode()) {

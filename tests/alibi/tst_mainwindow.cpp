@@ -55,10 +55,13 @@ class TstMainWindow : public QObject {
 
     TForm1 &form() { return m_reader->Form1(); }
 
+    // The program "lies" in a folder of its own, so its icon and settings
+    // files never meet another suite's.
+    QString programDir() const { return m_work->filePath(QStringLiteral("prog")); }
     void makeReader(const QStringList &args)
     {
-        m_reader = std::make_unique<AlibiReader>(
-            QStringList{QCoreApplication::applicationFilePath()} + args);
+        const QString program = programDir() + QStringLiteral("/T47_mem");
+        m_reader = std::make_unique<AlibiReader>(QStringList{program} + args, program);
     }
     void writeSys(const QByteArray &content)
     {
@@ -86,6 +89,7 @@ private slots:
         m_oldDir = QDir::currentPath();
         m_work = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_work->path());
+        QDir(m_work->path()).mkdir(QStringLiteral("prog"));
         m_scale = std::make_unique<SimScale>(0);
         for (int n : {1, 2})
             qputenv("T47_COM" + QByteArray::number(n), m_scale->slavePath().toLocal8Bit());
@@ -98,7 +102,6 @@ private slots:
         m_scale.reset();
         QDir::setCurrent(m_oldDir);
         m_work.reset();
-        QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/KORAB.SYS"));
     }
 
     // The settings file through the set-up: what the port was asked for, the
@@ -156,7 +159,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QStringList, portChoice);
         if (content.startsWith("exe:")) {
-            QFile f(QCoreApplication::applicationDirPath() + QStringLiteral("/KORAB.SYS"));
+            QFile f(programDir() + QStringLiteral("/KORAB.SYS"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content.mid(4));
         } else if (content != "-") {
@@ -244,8 +247,7 @@ private slots:
         QCOMPARE(form().SpinEdit2->value(), qMin(today.year(), 2099));
         QVERIFY(form().Memo->document()->isEmpty());
         QVERIFY(form().ExeDir.endsWith(QLatin1Char('/')));
-        QCOMPARE(QDir(form().ExeDir).canonicalPath(),
-                 QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+        QCOMPARE(form().ExeDir, programDir() + QLatin1Char('/'));
     }
 
     void ftpButtonClearsTheDeleteBox()
@@ -334,7 +336,8 @@ private slots:
         }
         QFile file(QStringLiteral("T47_1226.MEM"));
         int lines = 0;
-        if (file.open(QIODevice::ReadOnly)) lines = int(file.readAll().count("\r\n"));
+        if (file.open(QIODevice::ReadOnly))
+            lines = int(file.readAll().count("\r\n"));
         QCOMPARE(lines, stored);
         QCOMPARE(int(form().link().ComState), linkState);
         QCOMPARE(boxes(), QStringList{});
@@ -376,8 +379,7 @@ private slots:
     {
         QFETCH(QByteArray, icon);
         QFETCH(bool, setUp);
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Scale.ico");
-        QFile::remove(path);
+        const QString path = programDir() + QStringLiteral("/Scale.ico");
         if (!icon.isEmpty()) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -388,7 +390,6 @@ private slots:
         form().SpinEdit1->setValue(QDate::currentDate().month() == 3 ? 4 : 3);
         const int before = form().SpinEdit1->value();
         activate();
-        QFile::remove(path);
         QCOMPARE(boxes().isEmpty(), setUp);
         QCOMPARE(form().ComPort->isOpen(), setUp);
         QCOMPARE(form().BFtp->isHidden(), setUp);
