@@ -3,8 +3,12 @@
 #include "scripteddialogs.h"
 #include "simscale.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 class TstComPort : public QObject {
     Q_OBJECT
@@ -30,7 +34,8 @@ private slots:
         QFETCH(int, number);
         QFETCH(QByteArray, env);
         QFETCH(QString, device);
-        if (!env.isEmpty()) qputenv("T47_COM" + QByteArray::number(number), env);
+        if (!env.isEmpty())
+            qputenv("T47_COM" + QByteArray::number(number), env);
         QCOMPARE(ComPort::deviceForNumber(number), device);
     }
 
@@ -130,6 +135,28 @@ private slots:
         QVERIFY(port.isOpen());
     }
 
+    // A device the user may not open: the message says what the technician
+    // can do. Run as an unprivileged user, since root opens everything.
+    void accessDeniedNamesTheGroup()
+    {
+        if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs root and setpriv to run the probe as another user");
+        SimScale scale(0);
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VQD_COMPORT_PROBE"), scale.slavePath());
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+        QVERIFY(probe.waitForFinished(10000));
+        const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+        QVERIFY2(out.contains(scale.slavePath()) &&
+                     out.contains(QStringLiteral("Zugriff verweigert")) &&
+                     out.contains(QStringLiteral("Gruppe")),
+                 qPrintable(out + QString::fromUtf8(probe.readAllStandardError())));
+    }
+
     void portZeroAsksTheUser()
     {
         SimScale scale(0);
@@ -221,5 +248,26 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstComPort)
+// With VQD_COMPORT_PROBE set, the binary only tries to open that device and
+// prints the outcome (see accessDeniedNamesTheGroup).
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QByteArray probe = qgetenv("VQD_COMPORT_PROBE");
+    if (!probe.isEmpty()) {
+        qputenv("T47_COM9", probe);
+        ComPort port;
+        port.ComNumber = 9;
+        port.Parity = ComPort::NoParity;
+        try {
+            port.open();
+            std::printf("opened\n");
+        } catch (const PlatformError &e) {
+            std::printf("%s\n", e.message().toUtf8().constData());
+        }
+        return 0;
+    }
+    TstComPort test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_comport.moc"
