@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 namespace {
 
@@ -36,14 +37,12 @@ ComPort::ComPort(QObject *parent)
     : QObject(parent)
     , m_port(new QSerialPort(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, [this] {
-        const int n = available();
-        if (n > 0) emit triggerAvail(n);
-    });
+    connect(m_port, &QSerialPort::readyRead, this, &ComPort::deliver);
     // A vanished device (an adapter pulled out) closes the port; the next
     // write opens it again or raises.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && m_port->isOpen()) m_port->close();
+        if (e == QSerialPort::ResourceError && m_port->isOpen())
+            m_port->close();
     });
 }
 
@@ -55,7 +54,8 @@ ComPort::~ComPort()
 QString ComPort::deviceForNumber(int number)
 {
     const QByteArray fromEnv = qgetenv("T47_COM" + QByteArray::number(number));
-    if (!fromEnv.isEmpty()) return QString::fromLocal8Bit(fromEnv);
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(number);
 #else
@@ -71,6 +71,19 @@ QStringList ComPort::availablePorts()
     return ports;
 }
 
+void ComPort::deliver()
+{
+    const int n = available();
+    if (n <= 0)
+        return;
+    emit triggerAvail(n);
+    // Characters the handler left (it raised), or that came while it ran a
+    // nested loop (an error box), get a notification of their own: the port
+    // announces new data only once per arrival.
+    if (available() > 0)
+        QTimer::singleShot(0, this, &ComPort::deliver);
+}
+
 bool ComPort::isOpen() const
 {
     return m_port->isOpen();
@@ -83,7 +96,8 @@ int ComPort::available() const
 
 void ComPort::failOpen(const QString &reason)
 {
-    if (m_port->isOpen()) m_port->close();
+    if (m_port->isOpen())
+        m_port->close();
     throw PlatformError(
         QStringLiteral("Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2")
             .arg(m_device, reason));
@@ -149,13 +163,15 @@ void ComPort::applySettings()
     const auto refuse = [this](const QString &what) {
         failOpen(QStringLiteral("die Einstellung %1 wird nicht angenommen").arg(what));
     };
-    if (Baud <= 0 || !m_port->setBaudRate(Baud)) refuse(QStringLiteral("%1 Baud").arg(Baud));
+    if (Baud <= 0 || !m_port->setBaudRate(Baud))
+        refuse(QStringLiteral("%1 Baud").arg(Baud));
     if (DataBits < 5 || DataBits > 8 || !m_port->setDataBits(QSerialPort::DataBits(DataBits)))
         refuse(QStringLiteral("%1 Datenbits").arg(DataBits));
     static const QSerialPort::Parity qtParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                    QSerialPort::SpaceParity};
-    if (!m_port->setParity(qtParity[Parity])) refuse(parityText(Parity));
+    if (!m_port->setParity(qtParity[Parity]))
+        refuse(parityText(Parity));
     if ((StopBits != 1 && StopBits != 2) ||
         !m_port->setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
         refuse(QStringLiteral("%1 Stoppbits").arg(StopBits));
@@ -163,7 +179,8 @@ void ComPort::applySettings()
 
 void ComPort::close()
 {
-    if (!m_port->isOpen()) return;
+    if (!m_port->isOpen())
+        return;
     // The last acknowledgement of a read-out must reach the scale.
     while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(kDrainTimeoutMs)) {
     }

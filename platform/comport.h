@@ -57,6 +57,7 @@ signals:
     void triggerAvail(int count);
 
 private:
+    void deliver();
     void applySettings();
     [[noreturn]] void failOpen(const QString &reason);
 

@@ -234,6 +234,20 @@ private slots:
                                  4));
         QVERIFY_THROWS_EXCEPTION(PlatformError, port.readChar());
 
+        // A handler that stops part-way gets the rest in a later notification,
+        // without new data.
+        QList<int> counts;
+        QByteArray taken;
+        connect(&port, &ComPort::triggerAvail, this, [&](int count) {
+            counts << count;
+            taken.append(port.readChar());
+        });
+        scale.sendRaw("abc");
+        QTRY_COMPARE(taken, QByteArray("abc"));
+        QCOMPARE(counts.size(), 3); // one character taken per notification
+        QCOMPARE(counts.last(), 1);
+        disconnect(&port, &ComPort::triggerAvail, this, nullptr);
+
         port.close();
         QVERIFY(!port.isOpen());
         QByteArray burst(2000, 'x');
