@@ -11,10 +11,10 @@ class TFormInfo : public Form {
 public:
     explicit TFormInfo(QWidget *parent = nullptr);
 
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label12;
-    QLabel *Label15;
-    QLabel *Image1;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label12 = nullptr;
+    QLabel *Label15 = nullptr;
+    QLabel *Image1 = nullptr;
 };

@@ -182,6 +182,8 @@ bool TForm1::isOwnWindow(const QObject *window) const
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     Form::resizeEvent(event);
+    if (!PanFile)
+        return;
     // The file panel follows the window's width and bottom edge.
     PanFile->setGeometry(0, height() - PanFile->height(), width(), PanFile->height());
 }

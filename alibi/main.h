@@ -37,21 +37,21 @@ public:
     ~TForm1() override;
 
     // Controls, at their places in Panel1 (PanFile below it).
-    QFrame *Panel1;
-    QLabel *LabMonth;
-    SpinEdit *SpinEdit1; // month
-    QLabel *LabYear;
-    SpinEdit *SpinEdit2; // year
-    QToolButton *SpeedButton1;
-    QPushButton *BShow;
-    QPushButton *BPrint;
-    QPushButton *BitBtn1;
-    QPushButton *BFtp;
-    QPushButton *BSer;
-    QPlainTextEdit *Memo;
-    QLabel *PanFile;
-    ::ComPort *ComPort;
-    QTimer *Timer1;
+    QFrame *Panel1 = nullptr;
+    QLabel *LabMonth = nullptr;
+    SpinEdit *SpinEdit1 = nullptr; // month
+    QLabel *LabYear = nullptr;
+    SpinEdit *SpinEdit2 = nullptr; // year
+    QToolButton *SpeedButton1 = nullptr;
+    QPushButton *BShow = nullptr;
+    QPushButton *BPrint = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BFtp = nullptr;
+    QPushButton *BSer = nullptr;
+    QPlainTextEdit *Memo = nullptr;
+    QLabel *PanFile = nullptr;
+    ::ComPort *ComPort = nullptr;
+    QTimer *Timer1 = nullptr;
 
     // State shared with the record handling and the FTP download window.
     QString AlibiName;
