@@ -7,9 +7,13 @@
 
 Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    // The windows were laid out for a small 8-point face; where that face is
-    // missing, fontconfig picks the nearest one.
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // The windows were laid out for a narrow 8-point face; where it is missing
+    // a face of Arial's widths keeps the captions inside their controls.
+    QFont face;
+    face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    face.setPointSize(8);
+    setFont(face);
 }
 
 void Form::showForm()

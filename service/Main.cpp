@@ -91,6 +91,7 @@ void TForm1::buildForm()
                              tr("Register (Network)"), tr("Register (manual)")};
     auto *radioLayout = new QVBoxLayout(RadioGroup1);
     radioLayout->setSpacing(0);
+    radioLayout->setContentsMargins(6, 2, 2, 2);
     for (int i = 0; i < 10; ++i) {
         auto *button = new QRadioButton(items[i], RadioGroup1);
         RadioGroup1Items->addButton(button, i);

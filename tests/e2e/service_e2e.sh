@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real VQD_en in a real X window (Xvfb) against two simulated modules:
 # the discovery finds both, "Execute" (Enter) sends the prefixed command to the
-# module that answered last, and its reply stands in the response list.
+# module that answered last, and its reply stands in the response list. Then
+# the German edition, Velquard: its menu opens the IP-settings window under its
+# German caption, which asks the module for its settings.
 # Runs inside its own network namespace (see tests/CMakeLists.txt).
 set -euo pipefail
 bin=${VQD_BIN_DIR:?}
@@ -45,4 +47,16 @@ shown=""
 read_list() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n $shown ]]; }
 wait_for 5 read_list || fail "response list could not be read"
 [[ $shown == "F8 W01    12.345 kg" ]] || fail "response list shows '$shown'"
-echo "3 passed, 0 failed"
+
+kill "${pids[2]}"; wait "${pids[2]}" 2>/dev/null || true
+VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/Velquard" >"$work/tool-de.log" 2>&1 & pids+=($!)
+wait_for 10 find_window || fail "German main window not shown"
+sleep 0.5
+xdotool mousemove --window "$win" 30 8 click 1   # the "Service" menu
+sleep 0.3
+xdotool key a                                   # "IP &Adresse"
+find_ip_window() { xdotool search --name "^IP-Adresse in Baugruppe ändern$" >/dev/null 2>&1; }
+wait_for 5 find_ip_window || fail "no IP-settings window with the German caption"
+wait_for 5 grep -q "127.0.0.3 <- 127.0.0.1:187  F6" "$work/sim.log" \
+  || fail "the IP-settings window did not ask for the settings"
+echo "5 passed, 0 failed"
