@@ -86,9 +86,9 @@ void TestServiceRules::splitIpReply_data()
     QTest::addColumn<QByteArray>("ip");
     QTest::addColumn<QByteArray>("mask");
     QTest::addColumn<QByteArray>("gate");
-    QTest::newRow("three fields") << QByteArray("F610.0.0.7_255.255.0.0_10.0.0.1")
-                                  << QByteArray("10.0.0.7") << QByteArray("255.255.0.0")
-                                  << QByteArray("10.0.0.1");
+    QTest::newRow("three fields") << QByteArray("F6127.0.0.7_255.255.0.0_127.0.0.1")
+                                  << QByteArray("127.0.0.7") << QByteArray("255.255.0.0")
+                                  << QByteArray("127.0.0.1");
     QTest::newRow("code only") << QByteArray("F6") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("no underscore") << QByteArray("F6abc") << QByteArray() << QByteArray()
                                    << QByteArray("abc");

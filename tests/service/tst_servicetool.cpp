@@ -258,8 +258,8 @@ void TestServiceTool::repliesAreDispatched_data()
     QTest::newRow("short version reply") << false << QByteArray("F0") << "" << "B" << "" << false;
     QTest::newRow("F0 after Execute is listed") << true << QByteArray("F0VQG") << "F0VQG" << "B"
                                                 << "" << false;
-    QTest::newRow("F6 fills the IP window") << true << QByteArray("F610.1.2.3_255.0.0.0_10.0.0.1")
-                                            << "" << "B" << "10.1.2.3|255.0.0.0|10.0.0.1" << false;
+    QTest::newRow("F6 fills the IP window") << true << QByteArray("F6127.1.2.3_255.0.0.0_127.0.0.9")
+                                            << "" << "B" << "127.1.2.3|255.0.0.0|127.0.0.9" << false;
     QTest::newRow("F4 shows the MAC window") << true << QByteArray("F412:34:56:78:9A:BC") << ""
                                              << "B" << "" << true;
     QTest::newRow("other text is listed") << true << QByteArray("hello module") << "hello module"
