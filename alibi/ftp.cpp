@@ -99,8 +99,9 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     GroupBox4 = new QGroupBox(QStringLiteral("Inhaltsverzeichnis der Baugruppe"), this);
     GroupBox4->setGeometry(208, 4, 201, 225);
     ListBox1 = new QListWidget(GroupBox4);
+    // No sorting by the view: it would order by character code (capitals
+    // first); the list-item handler puts each entry in its alphabetical place.
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setSortingEnabled(true);
     ListBox1->setGeometry(8, 18, 185, 165);
     navy(ListBox1);
     BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),

@@ -91,6 +91,7 @@ struct Rig {
 class TestAlibiFtp : public QObject {
     Q_OBJECT
 private slots:
+    void refreshListsRecordFilesInOrder_data();
     void refreshListsRecordFilesInOrder();
     void refreshFailures_data();
     void refreshFailures();
@@ -103,18 +104,31 @@ private slots:
     void cancelHandsBackToMainWindow();
 };
 
+void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("upper-case .MEM anywhere")
+        << QByteArray("X.MEMO\r\nT47_0307.TXT\r\nt47_0307.mem\r\nT47_0307.MEM\r\nA.MEM\r\n")
+        << QStringList({"A.MEM", "T47_0307.MEM", "X.MEMO"});
+    QTest::newRow("letters in order whatever their case")
+        << QByteArray("c.MEM\r\nB.MEM\r\na.MEM\r\n") << QStringList({"a.MEM", "B.MEM", "c.MEM"});
+}
+
 void TestAlibiFtp::refreshListsRecordFilesInOrder()
 {
+    QFETCH(QByteArray, listing);
+    QFETCH(QStringList, listed);
     Rig rig;
     QTemporaryDir dir;
-    const QString listing = dir.filePath(QStringLiteral("listing"));
-    QFile f(listing);
+    const QString listingFile = dir.filePath(QStringLiteral("listing"));
+    QFile f(listingFile);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("X.MEMO\r\nT47_0307.TXT\r\nt47_0307.mem\r\nT47_0307.MEM\r\nA.MEM\r\n");
+    f.write(listing);
     f.close();
-    QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listing}));
+    QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile}));
     rig.ftp().BitBtn1->click();
-    QCOMPARE(rig.listed(), QStringList({"A.MEM", "T47_0307.MEM", "X.MEMO"}));
+    QCOMPARE(rig.listed(), listed);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.server.commands().contains(QStringLiteral("USER B")));
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
