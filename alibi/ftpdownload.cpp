@@ -30,7 +30,10 @@ void Tfftp::setUpDownload()
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-    connect(ListBox1, &QListWidget::currentRowChanged, this, guarded([this] { ListBox1Click(); }));
+    // The selection, not the current row: focus coming to the list marks an
+    // entry as current without selecting it.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this,
+            guarded([this] { ListBox1Click(); }));
     connect(NMFTP1, &FtpClient::connectionFailed, this,
             guarded([this] { NMFTP1ConnectionFailed(); }));
     connect(NMFTP1, &FtpClient::error, this, [this](int errno_, const QString &message) {
@@ -109,8 +112,9 @@ void Tfftp::ListBox1Click()
 {
     QString &name = m_program.Form1().AlibiName;
     name.clear();
-    if (const QListWidgetItem *item = ListBox1->currentItem())
-        name = item->text();
+    const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
+    if (!selected.isEmpty())
+        name = selected.first()->text();
     if (EditSW->text().isEmpty())
         EditSW->setText(name);
 }

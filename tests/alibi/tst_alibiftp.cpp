@@ -96,6 +96,7 @@ private slots:
     void refreshFailures_data();
     void refreshFailures();
     void selectionSetsNameAndTarget();
+    void focusWithoutSelectionTakesNoName();
     void downloadShowsFileAndDeletesWhenAsked_data();
     void downloadShowsFileAndDeletesWhenAsked();
     void refusedDownloadKeepsWindowAndFile();
@@ -177,6 +178,24 @@ void TestAlibiFtp::selectionSetsNameAndTarget()
     // A refresh leaves the name alone.
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.main().AlibiName, QStringLiteral("B.MEM"));
+}
+
+// Tabbing into the list marks an entry as current without selecting it: no
+// name is taken, so "Download" still does nothing.
+void TestAlibiFtp::focusWithoutSelectionTakesNoName()
+{
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("A.MEM"), kFileBytes));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed(), QStringList({"A.MEM"}));
+    rig.ftp().ListBox1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(rig.ftp().ListBox1->hasFocus());
+    QVERIFY(rig.main().AlibiName.isEmpty());
+    QVERIFY(rig.ftp().EditSW->text().isEmpty());
+    rig.ftp().BitBtnOK->click();
+    QVERIFY(rig.server.commands(QStringLiteral("RETR")).isEmpty());
+    QVERIFY(rig.ftp().isVisible());
 }
 
 void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked_data()
