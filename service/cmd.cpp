@@ -30,11 +30,14 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     EditCmd->setFont(arial);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(476, 8, 25, 24);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(8, 40, 497, 417);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the buttons; a tab character would end up in the file.
+    Memo1->setTabChangesFocus(true);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont bold = Memo1->font();

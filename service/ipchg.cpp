@@ -45,6 +45,8 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(8, 120, 233, 97);
+    // Tab leaves the memo for the buttons instead of typing a tab character.
+    Memo1->setTabChangesFocus(true);
     // Lines 4 and 5 of the warning end in a blank.
     Memo1->setPlainText(tr("Attention: this function will change") + '\n'
                         + tr("the device's IP address constantly.") + '\n'

@@ -1,6 +1,7 @@
 // The service tool's windows driven in-process against simulated modules on loopback.
 #include "Info.h"
 #include "Main.h"
+#include "cmd.h"
 #include "ftp.h"
 #include "ipchg.h"
 #include "mac.h"
@@ -119,6 +120,8 @@ private slots:
     void macWindowProgramsFromPool();
     void macWindowWithoutPoolRead();
     void aboutBoxIsOneWindow();
+    void tabWalksTheListedControls_data();
+    void tabWalksTheListedControls();
     void germanEditionSendsTheSameCommands();
 };
 
@@ -540,6 +543,73 @@ void TestServiceTool::aboutBoxIsOneWindow()
     QCOMPARE(boxes, 1);
     rig.tool->FormInfo->BitBtn1->click();
     QVERIFY(!rig.tool->FormInfo->isVisible());
+}
+
+void TestServiceTool::tabWalksTheListedControls_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("pickedAction"); // main window: the action the user clicks first, or -1
+    QTest::newRow("main window as started") << "main" << -1;
+    QTest::newRow("IP settings") << "ip" << -1;
+    QTest::newRow("FTP window") << "ftp" << -1;
+    QTest::newRow("configuration file") << "cmd" << -1;
+    QTest::newRow("MAC address") << "mac" << -1;
+}
+
+void TestServiceTool::tabWalksTheListedControls()
+{
+    QFETCH(QString, window);
+    QFETCH(int, pickedAction);
+    Rig rig(0);
+    ServiceTool &t = *rig.tool;
+    Form *form = nullptr;
+    QList<QWidget *> chain;
+    if (window == QLatin1String("main")) {
+        form = t.Form1;
+        // The action group is one stop, on the selected action.
+        if (pickedAction >= 0) {
+            t.Form1->show();
+            QTest::mouseClick(t.Form1->RadioGroup1Items->button(pickedAction), Qt::LeftButton);
+        }
+        chain = {t.Form1->ComboBoxIP, t.Form1->RadioGroup1Items->checkedButton(),
+                 t.Form1->DispMemo, t.Form1->ButClr};
+    } else if (window == QLatin1String("ip")) {
+        form = t.FormIP;
+        chain = {t.FormIP->EditIP, t.FormIP->EditMask, t.FormIP->EditGate, t.FormIP->Memo1,
+                 t.FormIP->BitBtn1, t.FormIP->BitBtn2};
+    } else if (window == QLatin1String("ftp")) {
+        form = t.fftp;
+        chain = {t.fftp->EditSW, t.fftp->Edit1, t.fftp->Edit2, t.fftp->BitBtnOK,
+                 t.fftp->BitBtnEsc};
+    } else if (window == QLatin1String("cmd")) {
+        form = t.Fcmd;
+        chain = {t.Fcmd->Memo1, t.Fcmd->BitBtn1, t.Fcmd->BitBtn2, t.Fcmd->BitBtn3,
+                 t.Fcmd->EditCmd};
+    } else {
+        form = t.FormMAC;
+        t.FormMAC->BitBtnMAC->setEnabled(true);
+        chain = {t.FormMAC->EditMACa, t.FormMAC->ButtonMAC1, t.FormMAC->EditMACn,
+                 t.FormMAC->BitBtnMAC};
+    }
+    // Shown without the show handlers: only the focus chain matters here.
+    form->blockSignals(true);
+    form->show();
+    QApplication::setActiveWindow(form);
+    chain.first()->setFocus(Qt::TabFocusReason);
+    const auto current = [&chain] {
+        for (QWidget *w : chain)
+            if (w == QApplication::focusWidget() || w->isAncestorOf(QApplication::focusWidget()))
+                return w;
+        return static_cast<QWidget *>(QApplication::focusWidget());
+    };
+    QList<QWidget *> walked{current()};
+    for (int i = 0; i < chain.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << current();
+    }
+    QCOMPARE(walked, chain + QList<QWidget *>{chain.first()});
+    form->hide();
+    form->blockSignals(false);
 }
 
 void TestServiceTool::germanEditionSendsTheSameCommands()
