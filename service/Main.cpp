@@ -119,8 +119,17 @@ void TForm1::buildForm()
                        static_cast<QWidget *>(SpinEditFreq), static_cast<QWidget *>(SpinEditFTar),
                        static_cast<QWidget *>(BitBtn1)})
         w->setFocusPolicy(Qt::ClickFocus);
-    setTabOrder(ComboBoxIP, RadioGroup1Items->button(6));
-    setTabOrder(RadioGroup1Items->button(6), DispMemo);
+    // The action group is one stop, on the selected action: the items sit
+    // together in the chain and only the selected one takes Tab. Picking an
+    // item moves the stop to it (the platform's own rule for exclusive buttons).
+    QWidget *previous = ComboBoxIP;
+    for (QAbstractButton *item : RadioGroup1Items->buttons()) {
+        if (!item->isChecked())
+            item->setFocusPolicy(Qt::ClickFocus);
+        setTabOrder(previous, item);
+        previous = item;
+    }
+    setTabOrder(previous, DispMemo);
     setTabOrder(DispMemo, ButClr);
 
     Service1 = MainMenu1->addMenu(QStringLiteral("Service"));

@@ -550,6 +550,7 @@ void TestServiceTool::tabWalksTheListedControls_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("pickedAction"); // main window: the action the user clicks first, or -1
     QTest::newRow("main window as started") << "main" << -1;
+    QTest::newRow("main window, other action picked") << "main" << 2;
     QTest::newRow("IP settings") << "ip" << -1;
     QTest::newRow("FTP window") << "ftp" << -1;
     QTest::newRow("configuration file") << "cmd" << -1;
