@@ -3,6 +3,7 @@
 #include "alibireader.h"
 #include "ftp.h"
 #include "ftpserverfixture.h"
+#include "loopbackonly.h"
 #include "main.h"
 #include "samplerecords.h"
 #include "scripteddialogs.h"
@@ -100,6 +101,7 @@ private slots:
     void downloadShowsFileAndDeletesWhenAsked_data();
     void downloadShowsFileAndDeletesWhenAsked();
     void refusedDownloadKeepsWindowAndFile();
+    void refusedDeleteKeepsBothCopies();
     void downloadWithoutNameDoesNothing();
     void saveDialogProposesTheName();
     void cancelHandsBackToMainWindow();
@@ -144,14 +146,20 @@ void TestAlibiFtp::refreshFailures_data()
     QTest::newRow("module unreachable") << "unreachable" << QStringList{refused, error};
     QTest::newRow("log-in refused") << "password" << QStringList{refused, error};
     QTest::newRow("listing refused") << "nlst" << QStringList{error};
+    // No connection is tried, so the connection-failed report does not come.
+    QTest::newRow("address that does not resolve") << "name" << QStringList{error};
 }
 
 void TestAlibiFtp::refreshFailures()
 {
     QFETCH(QString, fault);
     QFETCH(QStringList, boxes);
+    if (fault == QLatin1String("name") && !onlyLoopbackIsUp())
+        QSKIP("resolves a name: only inside the loopback-only namespace");
     Rig rig;
-    if (fault == QLatin1String("password"))
+    if (fault == QLatin1String("name"))
+        rig.ftp().Edit3->setText(QStringLiteral("module.invalid"));
+    else if (fault == QLatin1String("password"))
         QVERIFY(rig.serve({"--user", "B:other"}));
     else if (fault == QLatin1String("nlst"))
         QVERIFY(rig.serve({"--user", "B:RUR", "--reply", "NLST=550 No listing."}));
@@ -253,6 +261,30 @@ void TestAlibiFtp::refusedDownloadKeepsWindowAndFile()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("older copy\r\n"));
     QVERIFY(rig.server.commands(QStringLiteral("DELE")).isEmpty());
+}
+
+// The copy is on the PC, but the module keeps its file: the window stays
+// open and the copy is not shown.
+void TestAlibiFtp::refusedDeleteKeepsBothCopies()
+{
+    Rig rig;
+    QVERIFY(rig.serve({"--user", "B:RUR", "--reply", "DELE=550 Not allowed."}));
+    QVERIFY(rig.server.putFile(QStringLiteral("T47_1226.MEM"), kFileBytes));
+    rig.ftp().BitBtn1->click();
+    rig.ftp().ListBox1->setCurrentRow(0);
+    rig.ftp().EditSW->setText(QStringLiteral("copy.mem"));
+    rig.ftp().CheckBoxDel->setChecked(true);
+    rig.main().Memo->setPlainText(QStringLiteral("shown before"));
+    rig.ftp().BitBtnOK->click();
+    QCOMPARE(rig.boxes(), QStringList{"Fehler: FTP download error"});
+    QVERIFY(rig.ftp().isVisible());
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("T47_1226.MEM")), kFileBytes);
+    QFile copy(rig.work.filePath(QStringLiteral("copy.mem")));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), kFileBytes);
+    QCOMPARE(rig.display(), QStringList{"shown before"});
+    QVERIFY(rig.main().PanFile->text().isEmpty());
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 2);
 }
 
 void TestAlibiFtp::downloadWithoutNameDoesNothing()
