@@ -13,7 +13,9 @@ std::optional<quint32> parseLine(const QByteArray &line)
             digit = c - 'A' + 10;
         else
             return std::nullopt;
-        value = value * 16 + quint32(digit);
+        // Held at one past the pool: wrapping in 32 bits would turn a long
+        // line back into a value inside it.
+        value = qMin(value * 16 + quint32(digit), kMaxPart + 1);
     }
     return value;
 }

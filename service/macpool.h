@@ -11,8 +11,9 @@ inline constexpr quint32 kMaxPart = 0xFFFFFF;
 // Of a longer line only this many characters are read.
 inline constexpr int kMaxDigits = 20;
 
-// The value of a pool line (its first 20 characters): digits 0-9 and A-F only,
-// in 32-bit arithmetic; an empty line is 0. Anything else is no value.
+// The value of a pool line (its first 20 characters): digits 0-9 and A-F only;
+// an empty line is 0. Anything else is no value. A value above kMaxPart reads
+// as kMaxPart + 1, however many digits it has.
 std::optional<quint32> parseLine(const QByteArray &line);
 
 // "00:A0:B1:00:01:23" from the vendor part and the counter.

@@ -184,6 +184,12 @@ void TestServiceRules::macPoolLine_data()
     QTest::newRow("blank") << QByteArray("A0 B1") << false << quint32(0);
     QTest::newRow("only the first 20 characters")
         << QByteArray("00000000000000000123zz") << true << quint32(0x123);
+    // Values past the pool's 24 bits must stay past them, however many digits.
+    QTest::newRow("seven digits") << QByteArray("1000000") << true << macpool::kMaxPart + 1;
+    QTest::newRow("beyond 32 bits does not wrap into the pool")
+        << QByteArray("10000000A0B1") << true << macpool::kMaxPart + 1;
+    QTest::newRow("twenty digits") << QByteArray("FFFFFFFFFFFFFFFFFFFF") << true
+                                   << macpool::kMaxPart + 1;
 }
 
 void TestServiceRules::macPoolLine()
