@@ -17,8 +17,9 @@ QString runFileDialog(QWidget *parent, const FileDialogRequest &r, QFileDialog::
     dialog.setAcceptMode(mode);
     dialog.setNameFilter(qtFilterFromPipes(r.filter));
     dialog.setDefaultSuffix(r.defaultExt);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    // Any typed name is taken, also by the open dialog: the windows tell a
+    // missing file apart themselves.
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The proposed name may be a pattern such as "*.INI"; only a real name is preselected.
     if (!r.fileName.contains(QLatin1Char('*')))
         dialog.selectFile(r.fileName);

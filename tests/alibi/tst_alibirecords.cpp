@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -86,6 +89,7 @@ private slots:
     void emptyFileName();
     void monthOfTheWindow();
     void openFileButton();
+    void openDialogTakesATypedName();
 
     void printDisplay();
     void printNothingWhenEmpty();
@@ -384,6 +388,42 @@ void TestAlibiRecords::openFileButton()
     QCOMPARE(m_dialogs->openRequests.size(), 2);
     QCOMPARE(form().AlibiName, file);
     QCOMPARE(display(), QStringList{kPresetShown});
+}
+
+// The platform's own open dialog: a name typed there that names no file is
+// taken like any other, and the display says there is nothing to show.
+void TestAlibiRecords::openDialogTakesATypedName()
+{
+    startReader();
+    Dialogs::install(nullptr);
+    const QString typed = work(QStringLiteral("missing.MEM"));
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            box->accept(); // the dialog would not take the name
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (dialog->property("typed").toBool()) {
+                dialog->reject(); // still open: give up
+            } else {
+                dialog->setProperty("typed", true);
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(typed);
+                // As the OK button does; queued, so a complaint box it may
+                // raise meets this timer again.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        }
+    });
+    driver.start();
+    form().SpeedButton1->click();
+    driver.stop();
+    Dialogs::install(m_dialogs.get());
+    QCOMPARE(form().AlibiName, typed);
+    QCOMPARE(form().PanFile->text(), typed);
+    QCOMPARE(display(), QStringList{QStringLiteral("Keine Daten vorhanden!")});
 }
 
 // ----------------------------------------------------------------- printing
