@@ -8,6 +8,19 @@
 #include "ipchg.h"
 #include "mac.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+// The windows open at the centre of the screen; only the MAC-address window
+// has a place of its own.
+void centreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+} // namespace
+
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
     : m_arguments(arguments), m_settings(std::move(settings)), m_edition(&editionInfo(edition))
 {
@@ -24,6 +37,10 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
     Fcmd = m_fcmd.get();
     m_formMAC = std::make_unique<TFormMAC>(*this);
     FormMAC = m_formMAC.get();
+    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormIP),
+                            static_cast<QWidget *>(fftp), static_cast<QWidget *>(FormInfo),
+                            static_cast<QWidget *>(Fcmd)})
+        centreOnScreen(*window);
 }
 
 // Windows go in the reverse order of their creation.

@@ -120,6 +120,8 @@ private slots:
     void macWindowProgramsFromPool();
     void macWindowWithoutPoolRead();
     void aboutBoxIsOneWindow();
+    void windowsOpenWhereDesigned_data();
+    void windowsOpenWhereDesigned();
     void tabWalksTheListedControls_data();
     void tabWalksTheListedControls();
     void germanEditionSendsTheSameCommands();
@@ -543,6 +545,44 @@ void TestServiceTool::aboutBoxIsOneWindow()
     QCOMPARE(boxes, 1);
     rig.tool->FormInfo->BitBtn1->click();
     QVERIFY(!rig.tool->FormInfo->isVisible());
+}
+
+void TestServiceTool::windowsOpenWhereDesigned_data()
+{
+    QTest::addColumn<int>("window"); // in the order of creation
+    QTest::addColumn<QPoint>("topLeft"); // the designed place; none means the screen's centre
+    QTest::newRow("main window") << 0 << QPoint();
+    QTest::newRow("IP settings") << 1 << QPoint();
+    QTest::newRow("FTP window") << 2 << QPoint();
+    QTest::newRow("about box") << 3 << QPoint();
+    QTest::newRow("configuration file") << 4 << QPoint();
+    QTest::newRow("MAC address") << 5 << QPoint(193, 114);
+}
+
+void TestServiceTool::windowsOpenWhereDesigned()
+{
+    QFETCH(int, window);
+    QFETCH(QPoint, topLeft);
+    Rig rig(0);
+    ServiceTool &t = *rig.tool;
+    Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
+    Form *form = forms[window];
+    // Shown without the show handlers: only the place matters here.
+    form->blockSignals(true);
+    form->show();
+    if (topLeft.isNull()) {
+        // Within a frame's width: the frame is not known before the first showing.
+        const QPoint off = form->frameGeometry().center()
+                           - QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3,
+                 qPrintable(QStringLiteral("centre at %1,%2")
+                                .arg(form->frameGeometry().center().x())
+                                .arg(form->frameGeometry().center().y())));
+    } else {
+        QCOMPARE(form->frameGeometry().topLeft(), topLeft);
+    }
+    form->hide();
+    form->blockSignals(false);
 }
 
 void TestServiceTool::tabWalksTheListedControls_data()
