@@ -40,7 +40,11 @@ QLineEdit *field(QWidget *parent, const QString &text, int maxLength, bool maske
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setMaxLength(maxLength);
-    if (masked) edit->setEchoMode(QLineEdit::Password);
+    if (masked) {
+        edit->setEchoMode(QLineEdit::Password);
+        // Every character shows as "*", not as the style's round dot.
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    }
     edit->setGeometry(r);
     navy(edit);
     return edit;

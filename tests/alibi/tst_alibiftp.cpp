@@ -105,6 +105,7 @@ private slots:
     void downloadWithoutNameDoesNothing();
     void saveDialogProposesTheName();
     void cancelHandsBackToMainWindow();
+    void accountFieldsMaskWithStars();
 };
 
 void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
@@ -327,6 +328,17 @@ void TestAlibiFtp::cancelHandsBackToMainWindow()
     // Opening it again unticks the box and empties the list.
     rig.main().BFtp->click();
     QVERIFY(!rig.ftp().CheckBoxDel->isChecked());
+}
+
+void TestAlibiFtp::accountFieldsMaskWithStars()
+{
+    Rig rig;
+    for (const QLineEdit *masked : {rig.ftp().Edit1, rig.ftp().Edit2}) {
+        QVERIFY(!masked->text().isEmpty());
+        QCOMPARE(masked->displayText(), QString(masked->text().size(), QLatin1Char('*')));
+        QCOMPARE(masked->palette().color(QPalette::Text), QColor(0, 0, 128));
+    }
+    QCOMPARE(rig.ftp().Edit3->displayText(), rig.ftp().Edit3->text());
 }
 
 QTEST_MAIN(TestAlibiFtp)
