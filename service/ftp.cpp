@@ -26,6 +26,13 @@ QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
     edit->setPalette(p);
     return edit;
 }
+
+// Every character shows as "*", not as the style's round dot.
+void maskWithStars(QLineEdit *edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+}
 } // namespace
 
 Tfftp::Tfftp(ServiceTool &app) : m_app(app)
@@ -47,12 +54,12 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label1 = new QLabel(tr("Username"), group2);
     Label1->setGeometry(16, 24, 81, 13);
     Edit1 = navyEdit(QStringLiteral("A"), group2, 10);
-    Edit1->setEchoMode(QLineEdit::Password);
+    maskWithStars(Edit1);
     Edit1->setGeometry(128, 24, 121, 23);
     Label2 = new QLabel(tr("Password"), group2);
     Label2->setGeometry(16, 56, 81, 13);
     Edit2 = navyEdit(app.settings().ftpPassword, group2, 10);
-    Edit2->setEchoMode(QLineEdit::Password);
+    maskWithStars(Edit2);
     Edit2->setGeometry(128, 56, 121, 23);
 
     auto *group3 = new QGroupBox(this);

@@ -120,6 +120,7 @@ private slots:
     void macWindowProgramsFromPool();
     void macWindowWithoutPoolRead();
     void aboutBoxIsOneWindow();
+    void ftpAccountFieldsShowStars();
     void windowsOpenWhereDesigned_data();
     void windowsOpenWhereDesigned();
     void tabWalksTheListedControls_data();
@@ -545,6 +546,16 @@ void TestServiceTool::aboutBoxIsOneWindow()
     QCOMPARE(boxes, 1);
     rig.tool->FormInfo->BitBtn1->click();
     QVERIFY(!rig.tool->FormInfo->isVisible());
+}
+
+void TestServiceTool::ftpAccountFieldsShowStars()
+{
+    Rig rig(0);
+    const Tfftp &ftp = *rig.tool->fftp;
+    QCOMPARE(ftp.Edit1->displayText(), QStringLiteral("*"));
+    QCOMPARE(ftp.Edit2->displayText(), QStringLiteral("***"));
+    QCOMPARE(ftp.Edit2->text(), QStringLiteral("RUR"));
+    QCOMPARE(ftp.Edit2->palette().color(QPalette::Text), QColor(0, 0, 128));
 }
 
 void TestServiceTool::windowsOpenWhereDesigned_data()
