@@ -28,6 +28,9 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
     EditCmd->setFont(arial);
+    QPalette navy = EditCmd->palette();
+    navy.setColor(QPalette::Text, QColor(0, 0, 128));
+    EditCmd->setPalette(navy);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
@@ -44,6 +47,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     bold.setBold(true);
     bold.setPixelSize(13);
     Memo1->setFont(bold);
+    Memo1->setPalette(navy);
     Memo1->setPlainText(tr("; no data"));
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);

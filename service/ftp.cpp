@@ -69,6 +69,9 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3->setAlignment(Qt::AlignCenter);
     QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
     Label3->setFont(status);
+    QPalette navy = Label3->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    Label3->setPalette(navy);
 
     BitBtnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                QStringLiteral("Upload"), this);
