@@ -77,7 +77,14 @@ const QString kIniFile = QStringLiteral("VQD.INI");
 QStringList TFcmd::lines() const
 {
     const QString text = Memo1->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    QStringList result = text.split(QLatin1Char('\n'));
+    // After a final line break the caret waits on an empty line that is no
+    // line of the file; otherwise each Enter at the end would add one.
+    if (text.endsWith(QLatin1Char('\n')))
+        result.removeLast();
+    return result;
 }
 
 void TFcmd::loadFile(const QString &name)
@@ -93,7 +100,12 @@ void TFcmd::loadFile(const QString &name)
     } catch (const PlatformError &) {
         // This window reports no file failure: what was read so far stays.
     }
-    Memo1->setPlainText(loaded.join(QLatin1Char('\n')));
+    // A file that ends in an empty line keeps it: the text then ends in a
+    // line break too, which lines() counts back as that one line.
+    QString text = loaded.join(QLatin1Char('\n'));
+    if (!loaded.isEmpty() && loaded.last().isEmpty())
+        text += QLatin1Char('\n');
+    Memo1->setPlainText(text);
 }
 
 void TFcmd::BitBtn1Click()

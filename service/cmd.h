@@ -29,7 +29,8 @@ public:
     QPushButton *BitBtn2;
     QPushButton *BitBtn3;
 
-    // The text area's lines; an empty area has none.
+    // The text area's lines; an empty area has none, and the empty line after
+    // a final line break is not counted.
     QStringList lines() const;
 
 private:

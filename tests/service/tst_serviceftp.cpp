@@ -81,7 +81,10 @@ private slots:
     void showingFetchesTheModulesFile();
     void failedFetchShowsLocalCopyOrNothing_data();
     void failedFetchShowsLocalCopyOrNothing();
+    void sendWritesAndUploadsAsVqdIni_data();
     void sendWritesAndUploadsAsVqdIni();
+    void moduleFileGoesBackUnchanged_data();
+    void moduleFileGoesBackUnchanged();
     void sendWithEmptyTextUploadsFileUnchanged();
     void openLocalFileThenSend();
     void printsOneLinePerLine();
@@ -145,17 +148,53 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
     QVERIFY(!rig.tool->fftp->isVisible());
 }
 
+void TestServiceFtp::sendWritesAndUploadsAsVqdIni_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("two lines") << "a=2\nb=3" << QByteArray("a=2\r\nb=3\r\n");
+    // The caret's empty line after a final line break is no line of the file.
+    QTest::newRow("final line break") << "a=2\nb=3\n" << QByteArray("a=2\r\nb=3\r\n");
+    QTest::newRow("blank line at the end") << "a=2\n\n" << QByteArray("a=2\r\n\r\n");
+    QTest::newRow("one empty line") << "\n" << QByteArray("\r\n");
+}
+
 void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
 {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, file);
     Rig rig;
     QVERIFY(rig.serve());
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), "a=1\r\n"));
     TFcmd &cmd = *rig.tool->Fcmd;
     cmd.showForm();
-    cmd.Memo1->setPlainText(QStringLiteral("a=2\nb=3"));
+    cmd.Memo1->setPlainText(text);
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(rig.local("VQD.INI")), QByteArray("a=2\r\nb=3\r\n"));
-    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("a=2\r\nb=3\r\n"));
+    QCOMPARE(readFile(rig.local("VQD.INI")), file);
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
+}
+
+void TestServiceFtp::moduleFileGoesBackUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("plain") << QByteArray("[NET]\r\nIP=1\r\n");
+    QTest::newRow("blank line at the end") << QByteArray("a=1\r\n\r\n");
+    QTest::newRow("blank lines inside") << QByteArray("a\r\n\r\n\r\nb\r\n");
+    QTest::newRow("one empty line") << QByteArray("\r\n");
+}
+
+// Read from the module and sent straight back, the file keeps every line.
+void TestServiceFtp::moduleFileGoesBackUnchanged()
+{
+    QFETCH(QByteArray, file);
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), file));
+    TFcmd &cmd = *rig.tool->Fcmd;
+    cmd.showForm();
+    QVERIFY(QFile::remove(rig.server.filePath(QStringLiteral("VQD.INI"))));
+    cmd.BitBtn2->click();
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
 }
 
 void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
