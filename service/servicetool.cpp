@@ -9,7 +9,10 @@
 #include "mac.h"
 
 #include <QGuiApplication>
+#include <QObject>
 #include <QScreen>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 // The windows open at the centre of the screen; only the MAC-address window
@@ -55,6 +58,12 @@ ServiceTool::~ServiceTool()
 }
 
 void ServiceTool::start() { Form1->show(); }
+
+bool ServiceTool::isOwnWindow(const QObject *window) const
+{
+    const QObject *own[] = {Form1, FormIP, fftp, FormInfo, Fcmd, FormMAC};
+    return window && std::find(std::begin(own), std::end(own), window) != std::end(own);
+}
 
 QString ServiceTool::firstParameter() const
 {

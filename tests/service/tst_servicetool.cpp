@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,6 +119,8 @@ private slots:
     void accessCode();
     void ipWindowReadsAndChanges();
     void ipWindowChangeWithEmptyFields();
+    void ipWindowReadsAgainOnReturnFromOwnWindow_data();
+    void ipWindowReadsAgainOnReturnFromOwnWindow();
     void macWindowProgramsFromPool();
     void macWindowWithoutPoolRead();
     void aboutBoxIsOneWindow();
@@ -470,6 +473,47 @@ void TestServiceTool::ipWindowChangeWithEmptyFields()
     ip.BitBtn1Click();
     QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F7__;FF"));
     QCOMPARE(rig.main().ComboBoxIP->currentText(), QString());
+}
+
+void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("readsAgain");
+    QTest::newRow("main window") << "main" << true;
+    QTest::newRow("configuration window") << "cmd" << true;
+    QTest::newRow("a message box") << "box" << false;
+    QTest::newRow("another program") << "none" << false;
+}
+
+void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, readsAgain);
+    Rig rig(1);
+    rig.startAndDiscover(1);
+    rig.sim.module(0).silent = true;
+    rig.sim.clearLog();
+    TFormIP &ip = *rig.tool->FormIP;
+    rig.main().IPAdresse1->trigger();
+    QTRY_COMPARE(rig.receivedBy(moduleAddress(0)), QList<QByteArray>{"F6"});
+    QMessageBox box;
+    QWidget *other = nullptr;
+    if (from == QLatin1String("main")) {
+        other = rig.tool->Form1;
+    } else if (from == QLatin1String("cmd")) {
+        other = rig.tool->Fcmd;
+        other->blockSignals(true); // its showing would start an FTP exchange
+        other->show();
+    } else if (from == QLatin1String("box")) {
+        other = &box;
+        box.show();
+    }
+    QApplication::setActiveWindow(other);
+    QApplication::setActiveWindow(&ip);
+    QVERIFY(ip.isActiveWindow());
+    QTest::qWait(100);
+    QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 2 : 1);
+    rig.tool->Fcmd->blockSignals(false);
 }
 
 void TestServiceTool::macWindowProgramsFromPool()
