@@ -9,8 +9,10 @@
 #include "mac.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QObject>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <iterator>
 
@@ -40,6 +42,15 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
     Fcmd = m_fcmd.get();
     m_formMAC = std::make_unique<TFormMAC>(*this);
     FormMAC = m_formMAC.get();
+    // The main window's icon is the program's; the about box and the
+    // configuration-file window share it, the FTP and MAC-address windows
+    // have their own.
+    const QIcon programIcon = Form1->style()->standardIcon(QStyle::SP_ComputerIcon);
+    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormInfo),
+                            static_cast<QWidget *>(Fcmd)})
+        window->setWindowIcon(programIcon);
+    fftp->setWindowIcon(fftp->style()->standardIcon(QStyle::SP_DriveNetIcon));
+    FormMAC->setWindowIcon(FormMAC->style()->standardIcon(QStyle::SP_DriveHDIcon));
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormIP),
                             static_cast<QWidget *>(fftp), static_cast<QWidget *>(FormInfo),
                             static_cast<QWidget *>(Fcmd)})

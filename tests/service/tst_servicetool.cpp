@@ -127,6 +127,7 @@ private slots:
     void ftpAccountFieldsShowStars();
     void textsTakeTheirDesignedColour_data();
     void textsTakeTheirDesignedColour();
+    void windowsCarryTheirIcons();
     void windowsOpenWhereDesigned_data();
     void windowsOpenWhereDesigned();
     void tabWalksTheListedControls_data();
@@ -632,6 +633,23 @@ void TestServiceTool::textsTakeTheirDesignedColour()
     QWidget *w = controls.value(control);
     const QPalette::ColorRole role = qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
     QCOMPARE(w->palette().color(role), colour);
+}
+
+void TestServiceTool::windowsCarryTheirIcons()
+{
+    Rig rig(0);
+    const ServiceTool &t = *rig.tool;
+    const qint64 program = t.Form1->windowIcon().cacheKey();
+    QVERIFY(!t.Form1->windowIcon().isNull());
+    // The about box and the configuration-file window show the program's icon.
+    QCOMPARE(t.FormInfo->windowIcon().cacheKey(), program);
+    QCOMPARE(t.Fcmd->windowIcon().cacheKey(), program);
+    // The FTP and MAC-address windows have icons of their own.
+    for (const QWidget *w : {static_cast<const QWidget *>(t.fftp),
+                             static_cast<const QWidget *>(t.FormMAC)}) {
+        QVERIFY(!w->windowIcon().isNull());
+        QVERIFY(w->windowIcon().cacheKey() != program);
+    }
 }
 
 void TestServiceTool::windowsOpenWhereDesigned_data()
