@@ -81,7 +81,10 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
 }
 
-TFormIP::~TFormIP() { qApp->removeEventFilter(this); }
+TFormIP::~TFormIP()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool TFormIP::eventFilter(QObject *watched, QEvent *event)
 {

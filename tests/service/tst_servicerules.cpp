@@ -188,8 +188,8 @@ void TestServiceRules::macPoolLine_data()
     QTest::newRow("seven digits") << QByteArray("1000000") << true << macpool::kMaxPart + 1;
     QTest::newRow("beyond 32 bits does not wrap into the pool")
         << QByteArray("10000000A0B1") << true << macpool::kMaxPart + 1;
-    QTest::newRow("twenty digits") << QByteArray("FFFFFFFFFFFFFFFFFFFF") << true
-                                   << macpool::kMaxPart + 1;
+    QTest::newRow("twenty digits")
+        << QByteArray("FFFFFFFFFFFFFFFFFFFF") << true << macpool::kMaxPart + 1;
 }
 
 void TestServiceRules::macPoolLine()

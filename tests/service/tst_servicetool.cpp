@@ -4,8 +4,8 @@
 #include "cmd.h"
 #include "ftp.h"
 #include "ipchg.h"
-#include "mac.h"
 #include "loopbackonly.h"
+#include "mac.h"
 #include "scripteddialogs.h"
 #include "servicetool.h"
 #include "simmodule.h"
@@ -631,7 +631,8 @@ void TestServiceTool::textsTakeTheirDesignedColour()
     controls.insert("EditIP", t.FormIP->EditIP);
     controls.insert("ipMemo", t.FormIP->Memo1);
     QWidget *w = controls.value(control);
-    const QPalette::ColorRole role = qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
+    const QPalette::ColorRole role =
+        qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
     QCOMPARE(w->palette().color(role), colour);
 }
 
@@ -645,8 +646,8 @@ void TestServiceTool::windowsCarryTheirIcons()
     QCOMPARE(t.FormInfo->windowIcon().cacheKey(), program);
     QCOMPARE(t.Fcmd->windowIcon().cacheKey(), program);
     // The FTP and MAC-address windows have icons of their own.
-    for (const QWidget *w : {static_cast<const QWidget *>(t.fftp),
-                             static_cast<const QWidget *>(t.FormMAC)}) {
+    for (const QWidget *w :
+         {static_cast<const QWidget *>(t.fftp), static_cast<const QWidget *>(t.FormMAC)}) {
         QVERIFY(!w->windowIcon().isNull());
         QVERIFY(w->windowIcon().cacheKey() != program);
     }
@@ -654,7 +655,7 @@ void TestServiceTool::windowsCarryTheirIcons()
 
 void TestServiceTool::windowsOpenWhereDesigned_data()
 {
-    QTest::addColumn<int>("window"); // in the order of creation
+    QTest::addColumn<int>("window");     // in the order of creation
     QTest::addColumn<QPoint>("topLeft"); // the designed place; none means the screen's centre
     QTest::newRow("main window") << 0 << QPoint();
     QTest::newRow("IP settings") << 1 << QPoint();
@@ -677,8 +678,8 @@ void TestServiceTool::windowsOpenWhereDesigned()
     form->show();
     if (topLeft.isNull()) {
         // Within a frame's width: the frame is not known before the first showing.
-        const QPoint off = form->frameGeometry().center()
-                           - QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint off = form->frameGeometry().center() -
+                           QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3,
                  qPrintable(QStringLiteral("centre at %1,%2")
                                 .arg(form->frameGeometry().center().x())
@@ -717,20 +718,18 @@ void TestServiceTool::tabWalksTheListedControls()
             t.Form1->show();
             QTest::mouseClick(t.Form1->RadioGroup1Items->button(pickedAction), Qt::LeftButton);
         }
-        chain = {t.Form1->ComboBoxIP, t.Form1->RadioGroup1Items->checkedButton(),
-                 t.Form1->DispMemo, t.Form1->ButClr};
+        chain = {t.Form1->ComboBoxIP, t.Form1->RadioGroup1Items->checkedButton(), t.Form1->DispMemo,
+                 t.Form1->ButClr};
     } else if (window == QLatin1String("ip")) {
         form = t.FormIP;
-        chain = {t.FormIP->EditIP, t.FormIP->EditMask, t.FormIP->EditGate, t.FormIP->Memo1,
-                 t.FormIP->BitBtn1, t.FormIP->BitBtn2};
+        chain = {t.FormIP->EditIP, t.FormIP->EditMask, t.FormIP->EditGate,
+                 t.FormIP->Memo1,  t.FormIP->BitBtn1,  t.FormIP->BitBtn2};
     } else if (window == QLatin1String("ftp")) {
         form = t.fftp;
-        chain = {t.fftp->EditSW, t.fftp->Edit1, t.fftp->Edit2, t.fftp->BitBtnOK,
-                 t.fftp->BitBtnEsc};
+        chain = {t.fftp->EditSW, t.fftp->Edit1, t.fftp->Edit2, t.fftp->BitBtnOK, t.fftp->BitBtnEsc};
     } else if (window == QLatin1String("cmd")) {
         form = t.Fcmd;
-        chain = {t.Fcmd->Memo1, t.Fcmd->BitBtn1, t.Fcmd->BitBtn2, t.Fcmd->BitBtn3,
-                 t.Fcmd->EditCmd};
+        chain = {t.Fcmd->Memo1, t.Fcmd->BitBtn1, t.Fcmd->BitBtn2, t.Fcmd->BitBtn3, t.Fcmd->EditCmd};
     } else {
         form = t.FormMAC;
         t.FormMAC->BitBtnMAC->setEnabled(true);
