@@ -1,11 +1,11 @@
 #include "Info.h"
 
+#include "controllook.h"
 #include "programicon.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QScreen>
 
 namespace {
 QLabel *infoLabel(QWidget *parent, const QString &text, const QRect &geometry)
@@ -40,6 +40,5 @@ TFormInfo::TFormInfo(QWidget *parent)
     Image1->setScaledContents(true);
     Image1->setPixmap(programIcon().pixmap(32, 32));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }

@@ -2,6 +2,7 @@
 
 #include "alibireader.h"
 #include "alibisettings.h"
+#include "controllook.h"
 #include "guard.h"
 #include "main.h"
 
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 
@@ -30,9 +30,7 @@ QFont fieldFont()
 
 void navy(QWidget *w)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, QColor(0, 0, 128));
-    w->setPalette(p);
+    setNavyText(w);
     w->setFont(fieldFont());
 }
 
@@ -40,11 +38,8 @@ QLineEdit *field(QWidget *parent, const QString &text, int maxLength, bool maske
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setMaxLength(maxLength);
-    if (masked) {
-        edit->setEchoMode(QLineEdit::Password);
-        // Every character shows as "*", not as the style's round dot.
-        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    }
+    if (masked)
+        maskWithStars(edit);
     edit->setGeometry(r);
     navy(edit);
     return edit;
@@ -134,8 +129,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     connect(BitBtnEsc, &QPushButton::clicked, this, guard::guarded([this] { BitBtnEscClick(); }));
     setUpDownload();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void Tfftp::FormShow()

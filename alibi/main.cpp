@@ -3,6 +3,7 @@
 #include "Info.h"
 #include "alibireader.h"
 #include "comport.h"
+#include "controllook.h"
 #include "errors.h"
 #include "ftp.h"
 #include "guard.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -36,9 +36,7 @@ constexpr ComPort::ParityMode ParityMap[] = {ComPort::NoParity, ComPort::EvenPar
 
 void navyBold(QWidget *w)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, QColor(0, 0, 128));
-    w->setPalette(p);
+    setNavyText(w);
     QFont f = w->font();
     f.setBold(true);
     w->setFont(f);
@@ -98,9 +96,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(9);
     Memo->setFont(fixed);
-    QPalette memoPalette = Memo->palette();
-    memoPalette.setColor(QPalette::Text, QColor(0, 0, 128));
-    Memo->setPalette(memoPalette);
+    setNavyText(Memo);
 
     PanFile = new QLabel(this);
     PanFile->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -144,8 +140,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     connect(this, &Form::formActivate, this, guard::guarded([this] { onActivated(); }));
     qApp->installEventFilter(this);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 TForm1::~TForm1()

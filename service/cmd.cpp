@@ -1,6 +1,7 @@
 #include "cmd.h"
 
 #include "Main.h"
+#include "controllook.h"
 #include "dialogs.h"
 #include "ftp.h"
 #include "guard.h"
@@ -28,9 +29,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
     EditCmd->setFont(arial);
-    QPalette navy = EditCmd->palette();
-    navy.setColor(QPalette::Text, QColor(0, 0, 128));
-    EditCmd->setPalette(navy);
+    setNavyText(EditCmd);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
@@ -47,7 +46,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     bold.setBold(true);
     bold.setPixelSize(13);
     Memo1->setFont(bold);
-    Memo1->setPalette(navy);
+    setNavyText(Memo1);
     Memo1->setPlainText(tr("; no data"));
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);

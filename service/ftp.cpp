@@ -1,6 +1,7 @@
 #include "ftp.h"
 
 #include "Main.h"
+#include "controllook.h"
 #include "guard.h"
 #include "servicetool.h"
 #include "typinglimit.h"
@@ -21,17 +22,8 @@ QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
     auto *edit = new QLineEdit(text, parent);
     limitTyping(edit, maxTyped);
     edit->setFont(QFont(QStringLiteral("Arial"), 9));
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Text, QColor(0, 0, 128));
-    edit->setPalette(p);
+    setNavyText(edit);
     return edit;
-}
-
-// Every character shows as "*", not as the style's round dot.
-void maskWithStars(QLineEdit *edit)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 } // namespace
 
@@ -69,9 +61,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3->setAlignment(Qt::AlignCenter);
     QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
     Label3->setFont(status);
-    QPalette navy = Label3->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    Label3->setPalette(navy);
+    setNavyText(Label3, QPalette::WindowText);
 
     BitBtnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                QStringLiteral("Upload"), this);

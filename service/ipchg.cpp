@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "commands.h"
+#include "controllook.h"
 #include "guard.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -36,9 +37,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
         limitTyping(edit, 15);
         QFont font(QStringLiteral("Arial"));
         edit->setFont(font);
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, QColor(0, 0, 128));
-        edit->setPalette(palette);
+        setNavyText(edit);
     };
     addField(Label1, EditIP, tr("IP-Address"), QStringLiteral("192.168.0.1"), 16, widths[0]);
     addField(Label2, EditMask, tr("IP-Mask"), QStringLiteral("255.255.255.0"), 44, widths[1]);

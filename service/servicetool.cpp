@@ -3,6 +3,7 @@
 #include "Info.h"
 #include "Main.h"
 #include "cmd.h"
+#include "controllook.h"
 #include "ftp.h"
 #include "guard.h"
 #include "ipchg.h"
@@ -11,20 +12,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QObject>
-#include <QScreen>
 #include <QStyle>
 #include <algorithm>
 #include <iterator>
-
-namespace {
-// The windows open at the centre of the screen; only the MAC-address window
-// has a place of its own.
-void centreOnScreen(QWidget &window)
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-}
-} // namespace
 
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
     : m_arguments(arguments), m_settings(std::move(settings)), m_edition(&editionInfo(edition))
@@ -54,7 +44,7 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormIP),
                             static_cast<QWidget *>(fftp), static_cast<QWidget *>(FormInfo),
                             static_cast<QWidget *>(Fcmd)})
-        centreOnScreen(*window);
+        centreOnScreen(window); // the MAC-address window keeps a place of its own
 }
 
 // Windows go in the reverse order of their creation.
