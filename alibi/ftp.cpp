@@ -138,7 +138,4 @@ void Tfftp::FormShow()
     m_program.Form1().AlibiName.clear();
 }
 
-void Tfftp::BitBtnEscClick()
-{
-    closeToMainWindow();
-}
+void Tfftp::BitBtnEscClick() { close(); }

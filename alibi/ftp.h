@@ -59,8 +59,5 @@ private:
     void setUpDownload();
     // Assigns the client's settings from the fields, as every exchange does first.
     void assignExchangeSettings();
-    // Hides the window and hands the activation back to the main window at
-    // once, so its set-up has run before the caller goes on.
-    void closeToMainWindow();
     static void failureBox(const QString &text);
 };

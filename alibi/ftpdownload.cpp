@@ -2,7 +2,6 @@
 // files and fetching one.
 #include "alibireader.h"
 #include "dialogs.h"
-#include "eventwait.h"
 #include "ftp.h"
 #include "guard.h"
 #include "main.h"
@@ -16,8 +15,6 @@
 #include <QToolButton>
 
 namespace {
-// How long the main window may take to come back to the front.
-constexpr int kActivationWaitMs = 1000;
 // Each wait of the client: connecting, each reply line, each pause of a transfer.
 constexpr int kExchangeTimeoutMs = 100;
 } // namespace
@@ -59,19 +56,6 @@ void Tfftp::assignExchangeSettings()
     NMFTP1->TimeOut = kExchangeTimeoutMs;
     NMFTP1->UserID = Edit1->text();
     NMFTP1->Password = Edit2->text();
-}
-
-void Tfftp::closeToMainWindow()
-{
-    close();
-    TForm1 &main = m_program.Form1();
-    if (main.isActiveWindow())
-        return;
-    EventWait wait(kActivationWaitMs);
-    const QMetaObject::Connection c = connect(&main, &Form::formActivate, &main, [&wait] { wait.done(); });
-    main.activateWindow();
-    wait.exec();
-    disconnect(c);
 }
 
 void Tfftp::BitBtn1Click()
@@ -144,7 +128,9 @@ void Tfftp::BitBtnOKClick()
         NMFTP1->download(moduleFile, EditSW->text());
         if (CheckBoxDel->isChecked())
             NMFTP1->deleteFile(moduleFile);
-        closeToMainWindow();
+        // Hiding hands the focus back to the main window, whose set-up runs
+        // inside close(): the file shown next stays in the display.
+        close();
         main.ShowAlibi(EditSW->text());
     } catch (...) {
         // Reported through the client's events already; the rest is skipped.
