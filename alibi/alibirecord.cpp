@@ -5,7 +5,6 @@
 #include "textfile.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 const char kChecksumErrorLine[] = "*** Checksum-Error ***";
 
@@ -216,10 +215,7 @@ int readRecordFile(const QString &fileName, QString *text)
     int count = 0;
     auto flush = [&] {
         const qsizetype from = text->size();
-        // Plain ASCII reads the same in every code page; only the rest needs the table.
-        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
-                                       [](char c) { return uchar(c) < 0x80; });
-        text->append(ascii ? QString::fromLatin1(bytes) : text8::toQString(bytes));
+        text->append(text8::toQString(bytes));
         markControls(*text, from, true);
     };
     try {
