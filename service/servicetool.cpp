@@ -47,16 +47,7 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
         centreOnScreen(window); // the MAC-address window keeps a place of its own
 }
 
-// Windows go in the reverse order of their creation.
-ServiceTool::~ServiceTool()
-{
-    m_formMAC.reset();
-    m_fcmd.reset();
-    m_formInfo.reset();
-    m_fftp.reset();
-    m_formIP.reset();
-    m_form1.reset();
-}
+ServiceTool::~ServiceTool() = default;
 
 void ServiceTool::start() { Form1->show(); }
 

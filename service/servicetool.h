@@ -49,6 +49,7 @@ private:
     QStringList m_arguments;
     ServiceSettings m_settings;
     const EditionInfo *m_edition;
+    // In the order of creation: they are destroyed in the reverse order.
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TFormIP> m_formIP;
     std::unique_ptr<Tfftp> m_fftp;
