@@ -341,7 +341,8 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, FtpRec
             if (receiver)
                 receiver->take(data.readAll());
             if (final && !final->isPositive()) {
-                // Broke after it began: keep what is still on its way, then fail.
+                // Broke after it began: hand on what is still on its way (a
+                // listing's lines stay handed on), then fail.
                 while (receiver && data.isConnected() && !data.atEnd() && !data.isBroken() &&
                        waitForActivity({&data}))
                     receiver->take(data.readAll());

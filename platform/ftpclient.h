@@ -55,9 +55,8 @@ public:
     // NLST without argument; listItem fires once per line before it returns.
     void nameList();
     // RETR into the local file (the remote file's name in the working folder
-    // when empty). The file is created or emptied only once data arrives, so a
-    // refused RETR leaves an existing file untouched; a broken transfer leaves
-    // what arrived.
+    // when empty). The local file is replaced only once the whole file has
+    // arrived and is written; on any failure an existing file stays as it was.
     void download(const QString &remote, const QString &local);
     // STOR of the local file's bytes (under the local file's name when remote
     // is empty).

@@ -9,25 +9,33 @@ void FtpFileReceiver::take(const QByteArray &bytes)
     if (bytes.isEmpty()) return;
     open();
     if (m_file.write(bytes) != bytes.size())
-        throw FtpFault::failed(QStringLiteral("Cannot write the local file \"%1\": %2")
-                                   .arg(m_file.fileName(), m_file.errorString()));
+        fail(QStringLiteral("Cannot write the local file"), m_file.errorString());
 }
 
 void FtpFileReceiver::finish()
 {
     open();
-    if (!m_file.flush())
-        throw FtpFault::failed(QStringLiteral("Cannot write the local file \"%1\": %2")
-                                   .arg(m_file.fileName(), m_file.errorString()));
-    m_file.close();
+    // The file buffers: a full disk shows only here, and commit() would still
+    // put the short file in place.
+    if (!m_file.flush()) {
+        const QString why = m_file.errorString();
+        m_file.cancelWriting();
+        fail(QStringLiteral("Cannot write the local file"), why);
+    }
+    if (!m_file.commit())
+        fail(QStringLiteral("Cannot replace the local file"), m_file.errorString());
 }
 
 void FtpFileReceiver::open()
 {
     if (m_file.isOpen()) return;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FtpFault::failed(QStringLiteral("Cannot create the local file \"%1\": %2")
-                                   .arg(m_file.fileName(), m_file.errorString()));
+    if (!m_file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("Cannot create the local file"), m_file.errorString());
+}
+
+void FtpFileReceiver::fail(const QString &what, const QString &why) const
+{
+    throw FtpFault::failed(QStringLiteral("%1 \"%2\": %3").arg(what, m_file.fileName(), why));
 }
 
 void FtpLineReceiver::take(const QByteArray &bytes)

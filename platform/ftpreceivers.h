@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QSaveFile>
 #include <functional>
 
 // Where the bytes of a transfer from the server go. Both throw FtpFault.
@@ -13,9 +13,11 @@ public:
     virtual void finish() = 0;
 };
 
-// A download's local file, created or emptied only once the first bytes are
-// there (or at the end, for an empty file): a refused RETR leaves an existing
-// file as it was, and a broken transfer leaves what arrived.
+// A download's local file. The bytes go to a temporary file beside it (made
+// once the first bytes are there, or at the end for an empty file), which
+// replaces the file only when the transfer completed and every byte is
+// written. A refused RETR, a broken or stalled transfer and a failed write
+// leave an existing file as it was; the temporary file goes with the receiver.
 class FtpFileReceiver : public FtpReceiver {
 public:
     explicit FtpFileReceiver(const QString &path) : m_file(path) {}
@@ -24,8 +26,9 @@ public:
 
 private:
     void open();
+    [[noreturn]] void fail(const QString &what, const QString &why) const;
 
-    QFile m_file;
+    QSaveFile m_file;
 };
 
 // A name listing: each complete line is handed on as soon as it is there,

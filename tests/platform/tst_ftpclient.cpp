@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -114,6 +115,12 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// The files in the working folder, hidden ones (a temporary file) included.
+QStringList filesHere()
+{
+    return QDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 // A free loopback port with nobody listening on it.
 quint16 deadPort()
 {
@@ -146,6 +153,8 @@ private slots:
     void transferFailures();
     void localFileFailures_data();
     void localFileFailures();
+    void shortLocalWriteKeepsLocalFile_data();
+    void shortLocalWriteKeepsLocalFile();
 
     void deleteAndRename_data();
     void deleteAndRename();
@@ -498,7 +507,6 @@ void TestFtpClient::transferFailures_data()
     QTest::addColumn<bool>("stillConnected");
 
     const QByteArray old("old local file");
-    const QByteArray remote = randomBytes(5000);
     const QList<QByteArray> none;
     QTest::newRow("NLST refused") << CmdType::NameList
                                   << QStringList{"--reply", "NLST=550 No files."} << "550 No files."
@@ -518,10 +526,11 @@ void TestFtpClient::transferFailures_data()
     QTest::newRow("RETR answered 450")
         << CmdType::Download << QStringList{"--reply", "RETR=450 File busy."} << "450 File busy."
         << old << none << true;
-    QTest::newRow("transfer cut short") << CmdType::Download << QStringList{"--cut", "1000"}
-                                        << "426" << remote.left(1000) << none << true;
+    // What arrived of a broken transfer never replaces the local file.
+    QTest::newRow("transfer cut short")
+        << CmdType::Download << QStringList{"--cut", "1000"} << "426" << old << none << true;
     QTest::newRow("transfer stalls") << CmdType::Download << QStringList{"--pace", "1000:30"}
-                                     << "stalled" << remote.left(1000) << none << false;
+                                     << "stalled" << old << none << false;
     QTest::newRow("STOR refused") << CmdType::Upload
                                   << QStringList{"--reply", "STOR=553 Not allowed."}
                                   << "553 Not allowed." << old << none << true;
@@ -568,6 +577,7 @@ void TestFtpClient::transferFailures()
     QCOMPARE(log.events, QStringList{"failure:" + EventLog::typeName(type)});
     QCOMPARE(log.items, items);
     QCOMPARE(readAll("local.mem"), localAfter);
+    QCOMPARE(filesHere(), QStringList{"local.mem"});
     QVERIFY(!QFile::exists(server.filePath("NEW.MEM")));
 
     // The session is still in step (or was closed, when the server went
@@ -621,6 +631,50 @@ void TestFtpClient::localFileFailures()
     for (const QString &line : server.commands().mid(2))
         verbs << line.section(QLatin1Char(' '), 0, 0);
     QCOMPARE(verbs, sentAfterLogin);
+    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+}
+
+void TestFtpClient::shortLocalWriteKeepsLocalFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit");
+
+    // The file is written through a 16 KB buffer: a short write of a small
+    // file shows only when that is flushed at the end.
+    QTest::newRow("disk full in the last buffer") << 5000 << 1000;
+    QTest::newRow("disk full midway") << 100000 << 50000;
+}
+
+// A local file that cannot take the whole download (here the file size
+// limit, as a full disk) stays as it was, and no temporary file is left.
+void TestFtpClient::shortLocalWriteKeepsLocalFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, limit);
+
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", kAccount}), qPrintable(server.errorString()));
+    QVERIFY(server.putFile("R.MEM", randomBytes(size)));
+    write("local.mem", "old local file");
+    FtpClient client;
+    EventLog log(client);
+    aim(client, server);
+    client.connectAndLogin();
+
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(limit);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
+    const QString message = raised([&] { client.download("R.MEM", "local.mem"); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY2(message.contains("Cannot write"), qPrintable(message));
+    QCOMPARE(log.events, QStringList{"failure:Download"});
+    QCOMPARE(readAll("local.mem"), QByteArray("old local file"));
+    QCOMPARE(filesHere(), QStringList{"local.mem"});
     QVERIFY(raised([&] { client.disconnect(); }).isNull());
 }
 
@@ -937,6 +991,8 @@ void TestFtpClient::clientDeletedDuringWait()
     const QString message = raised([&] { client->download("SLOW.MEM", "slow.mem"); });
     QVERIFY(client.isNull());
     QVERIFY2(message.contains("deleted"), qPrintable(message));
+    // Nothing of the broken-off download stays behind.
+    QCOMPARE(filesHere(), QStringList());
 }
 
 void TestFtpClient::dataConnectionOnlyFromServer()
