@@ -100,6 +100,7 @@ private slots:
     void focusWithoutSelectionTakesNoName();
     void downloadShowsFileAndDeletesWhenAsked_data();
     void downloadShowsFileAndDeletesWhenAsked();
+    void refusedDownloadKeepsWindowAndFile_data();
     void refusedDownloadKeepsWindowAndFile();
     void refusedDeleteKeepsBothCopies();
     void downloadWithoutNameDoesNothing();
@@ -245,14 +246,27 @@ void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked()
     QCOMPARE(rig.display().size(), target.isEmpty() ? 1 : 2);
 }
 
+void TestAlibiFtp::refusedDownloadKeepsWindowAndFile_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::newRow("file missing on module") << QStringList();
+    // What arrived of a broken transfer never replaces the older copy.
+    QTest::newRow("stalls after 100,000 bytes") << QStringList{"--pace", "100000:30"};
+    QTest::newRow("cut after 100,000 bytes") << QStringList{"--cut", "100000"};
+}
+
 void TestAlibiFtp::refusedDownloadKeepsWindowAndFile()
 {
+    QFETCH(QStringList, fault);
     Rig rig;
-    QVERIFY(rig.serve());
+    QVERIFY(rig.serve(QStringList{"--user", "B:RUR"} + fault));
+    if (!fault.isEmpty())
+        QVERIFY(rig.server.putFile(QStringLiteral("GONE.MEM"), QByteArray(200000, 'r')));
     QFile old(rig.work.filePath(QStringLiteral("copy.mem")));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("older copy\r\n");
     old.close();
+    rig.main().Memo->setPlainText(QStringLiteral("shown before"));
     rig.main().AlibiName = QStringLiteral("GONE.MEM");
     rig.ftp().EditSW->setText(QStringLiteral("copy.mem"));
     rig.ftp().CheckBoxDel->setChecked(true);
@@ -261,6 +275,9 @@ void TestAlibiFtp::refusedDownloadKeepsWindowAndFile()
     QVERIFY(rig.ftp().isVisible());
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("older copy\r\n"));
+    QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"copy.mem", "KORAB.SYS"}));
+    QCOMPARE(rig.display(), QStringList{"shown before"});
     QVERIFY(rig.server.commands(QStringLiteral("DELE")).isEmpty());
 }
 

@@ -125,6 +125,13 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing_data()
     QTest::newRow("unreachable, older copy") << "unreachable" << true << "FTP Connection refused";
     QTest::newRow("login refused") << "user B" << false << "FTP Connection refused";
     QTest::newRow("file missing on module") << "no file" << true << "Select Software-Module";
+    // What arrived of a broken transfer is never taken for the module's file.
+    QTest::newRow("stalls after 100,000 bytes, older copy")
+        << "stall" << true << "Select Software-Module";
+    QTest::newRow("stalls after 100,000 bytes, no copy")
+        << "stall" << false << "Select Software-Module";
+    QTest::newRow("cut after 100,000 bytes, older copy")
+        << "cut" << true << "Select Software-Module";
 }
 
 void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
@@ -137,12 +144,22 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
         QVERIFY(rig.serve({"--user", "B:RUR"}));
     else if (fault == QLatin1String("no file"))
         QVERIFY(rig.serve());
+    if (fault == QLatin1String("stall") || fault == QLatin1String("cut")) {
+        QVERIFY(rig.serve(kAccount + (fault == QLatin1String("stall")
+                                          ? QStringList{"--pace", "100000:30"}
+                                          : QStringList{"--cut", "100000"})));
+        QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), QByteArray(200000, 'm')));
+    }
+    const QByteArray old("old=1\r\n");
     if (localCopy)
-        writeFile(rig.local("VQD.INI"), "old=1\r\n");
+        writeFile(rig.local("VQD.INI"), old);
     TFcmd &cmd = *rig.tool->Fcmd;
     cmd.showForm();
     QCOMPARE(cmd.lines(), localCopy ? QStringList{"old=1"} : QStringList{"; no data"});
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
+    QCOMPARE(readFile(rig.local("VQD.INI")), localCopy ? old : QByteArray("<missing>"));
+    QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             localCopy ? QStringList{"VQD.INI"} : QStringList());
     QCOMPARE(rig.tool->fftp->Label3->text(), status);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(!rig.tool->fftp->isVisible());
