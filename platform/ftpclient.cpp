@@ -55,15 +55,21 @@ void requireAlive(const std::shared_ptr<bool> &alive)
         throw PlatformError(QStringLiteral("FTP client deleted while waiting"));
 }
 
-// The file name part of a remote name, for storing it in the working folder.
-QString baseName(const QString &remote)
-{
-    const int cut =
-        std::max(remote.lastIndexOf(QLatin1Char('/')), remote.lastIndexOf(QLatin1Char('\\')));
-    return remote.mid(cut + 1);
-}
-
 } // namespace
+
+QString FtpClient::localNameFor(const QString &remote)
+{
+    const qsizetype cut =
+        std::max(remote.lastIndexOf(QLatin1Char('/')), remote.lastIndexOf(QLatin1Char('\\')));
+    const QString name = remote.mid(cut + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
+    return name;
+}
 
 FtpClient::FtpClient(QObject *parent) : QObject(parent) {}
 
@@ -398,7 +404,11 @@ void FtpClient::nameList()
 void FtpClient::download(const QString &remote, const QString &local)
 {
     run(CmdType::Download, [&] {
-        FtpFileReceiver file(local.isEmpty() ? baseName(remote) : local);
+        const QString path = local.isEmpty() ? localNameFor(remote) : local;
+        if (path.isEmpty())
+            throw Fault::failed(
+                QStringLiteral("No local file name for the FTP file \"%1\"").arg(remote));
+        FtpFileReceiver file(path);
         transfer("RETR", &remote, &file, nullptr);
     });
 }

@@ -46,6 +46,12 @@ public:
     QString UserID;
     QString Password;
 
+    // The name under which a remote file is stored locally by default: its
+    // last path component, either separator, so a server's name never points
+    // elsewhere. Empty when that is no file name: empty, "." or "..", or
+    // holding a control character.
+    static QString localNameFor(const QString &remote);
+
     bool isConnected() const;
     bool isBusy() const { return m_busy; }
 
@@ -54,7 +60,7 @@ public:
     void connectAndLogin();
     // NLST without argument; listItem fires once per line before it returns.
     void nameList();
-    // RETR into the local file (the remote file's name in the working folder
+    // RETR into the local file (localNameFor(remote) in the working folder
     // when empty). The local file is replaced only once the whole file has
     // arrived and is written; on any failure an existing file stays as it was.
     void download(const QString &remote, const QString &local);

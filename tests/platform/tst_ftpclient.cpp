@@ -155,6 +155,9 @@ private slots:
     void localFileFailures();
     void shortLocalWriteKeepsLocalFile_data();
     void shortLocalWriteKeepsLocalFile();
+    void localNameForRemoteName_data();
+    void localNameForRemoteName();
+    void downloadWithoutLocalNameRefusesUnusableName();
 
     void deleteAndRename_data();
     void deleteAndRename();
@@ -675,6 +678,76 @@ void TestFtpClient::shortLocalWriteKeepsLocalFile()
     QCOMPARE(log.events, QStringList{"failure:Download"});
     QCOMPARE(readAll("local.mem"), QByteArray("old local file"));
     QCOMPARE(filesHere(), QStringList{"local.mem"});
+    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+}
+
+void TestFtpClient::localNameForRemoteName_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("local");
+
+    QTest::newRow("plain name") << "T47_0307.MEM"
+                                << "T47_0307.MEM";
+    QTest::newRow("8-bit letters and blanks") << QStringLiteral("Caf\u00e9 \u00a0\u20ac.MEM")
+                                              << QStringLiteral("Caf\u00e9 \u00a0\u20ac.MEM");
+    QTest::newRow("dots that are part of a name") << "..MEM"
+                                                  << "..MEM";
+    QTest::newRow("parent folder") << "../EVIL.MEM"
+                                   << "EVIL.MEM";
+    QTest::newRow("absolute path") << "/tmp/x/ABS.MEM"
+                                   << "ABS.MEM";
+    QTest::newRow("up through a sub-folder") << "sub/../../EVIL2.MEM"
+                                             << "EVIL2.MEM";
+    QTest::newRow("backslashes") << "a\\..\\..\\B.MEM"
+                                 << "B.MEM";
+    QTest::newRow("both separators") << "a/b\\c/D.MEM"
+                                     << "D.MEM";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("ends in a separator") << "x.MEM/"
+                                         << "";
+    QTest::newRow("ends in a backslash") << "x.MEM\\"
+                                         << "";
+    QTest::newRow("ends in ..") << "x.MEM/.."
+                                << "";
+    QTest::newRow("ends in .") << "x.MEM\\."
+                               << "";
+    QTest::newRow("control character") << "A\x01.MEM"
+                                       << "";
+    QTest::newRow("tab") << "A\t.MEM"
+                         << "";
+    QTest::newRow("escape sequence") << "\x1b[2JA.MEM"
+                                     << "";
+    QTest::newRow("delete") << "A\x7f.MEM"
+                            << "";
+    QTest::newRow("C1 control (an undefined code page byte)")
+        << QStringLiteral("A\u0081.MEM") << "";
+    QTest::newRow("control character before the last separator") << "a\x01/B.MEM"
+                                                                 << "B.MEM";
+}
+
+void TestFtpClient::localNameForRemoteName()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, local);
+    QCOMPARE(FtpClient::localNameFor(remote), local);
+}
+
+// Without a local name, a remote name that gives none is refused before
+// anything is asked of the server or written.
+void TestFtpClient::downloadWithoutLocalNameRefusesUnusableName()
+{
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", kAccount}), qPrintable(server.errorString()));
+    FtpClient client;
+    EventLog log(client);
+    aim(client, server);
+    client.connectAndLogin();
+    const QString message = raised([&] { client.download("R.MEM/..", QString()); });
+    QVERIFY2(message.contains("No local file name"), qPrintable(message));
+    QCOMPARE(log.events, QStringList{"failure:Download"});
+    QCOMPARE(server.commands().mid(2), QStringList());
+    QCOMPARE(filesHere(), QStringList());
     QVERIFY(raised([&] { client.disconnect(); }).isNull());
 }
 
