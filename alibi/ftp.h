@@ -60,4 +60,6 @@ private:
     // Assigns the client's settings from the fields, as every exchange does first.
     void assignExchangeSettings();
     static void failureBox(const QString &text);
+    // A module's file name that gives no file name on the PC.
+    static void unusableNameBox(const QString &moduleName);
 };

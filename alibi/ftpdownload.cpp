@@ -99,13 +99,16 @@ void Tfftp::ListBox1Click()
     const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
     if (!selected.isEmpty())
         name = selected.first()->text();
+    // The module's name as a plain name in the working folder: a name with a
+    // path must not point elsewhere. One that names no file leaves the field
+    // empty, and the download refuses it.
     if (EditSW->text().isEmpty())
-        EditSW->setText(name);
+        EditSW->setText(FtpClient::localNameFor(name));
 }
 
 void Tfftp::SpeedButton1Click()
 {
-    const QString &name = m_program.Form1().AlibiName;
+    const QString name = FtpClient::localNameFor(m_program.Form1().AlibiName);
     SaveDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
     SaveDialog1.Title = QStringLiteral("Alibispeicher-Ziel wählen");
     SaveDialog1.FileName = name.isEmpty() ? QStringLiteral("*.MEM") : name;
@@ -119,6 +122,12 @@ void Tfftp::BitBtnOKClick()
     TForm1 &main = m_program.Form1();
     if (main.AlibiName.isEmpty() || NMFTP1->isBusy())
         return;
+    // Without a target the file goes under the module's name into the working
+    // folder; a name that gives no plain file name there is refused up front.
+    if (EditSW->text().isEmpty() && FtpClient::localNameFor(main.AlibiName).isEmpty()) {
+        unusableNameBox(main.AlibiName);
+        return;
+    }
     assignExchangeSettings();
     try {
         NMFTP1->connectAndLogin();
@@ -136,6 +145,18 @@ void Tfftp::BitBtnOKClick()
         // Reported through the client's events already; the rest is skipped.
     }
     NMFTP1->disconnect();
+}
+
+void Tfftp::unusableNameBox(const QString &moduleName)
+{
+    QString shown = moduleName;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    failureBox(QStringLiteral("Der Dateiname \"%1\" der Baugruppe ist im PC nicht zulässig. "
+                              "Bitte Ziel-Pfad/Name im PC angeben.")
+                   .arg(shown));
 }
 
 void Tfftp::NMFTP1ConnectionFailed() { failureBox(QStringLiteral("FTP Connection refused")); }

@@ -104,7 +104,11 @@ private slots:
     void refusedDownloadKeepsWindowAndFile();
     void refusedDeleteKeepsBothCopies();
     void downloadWithoutNameDoesNothing();
+    void moduleNamesStayInTheWorkingFolder_data();
+    void moduleNamesStayInTheWorkingFolder();
     void saveDialogProposesTheName();
+    void saveDialogProposesOnlyAPlainName_data();
+    void saveDialogProposesOnlyAPlainName();
     void cancelHandsBackToMainWindow();
     void accountFieldsMaskWithStars();
 };
@@ -317,6 +321,113 @@ void TestAlibiFtp::downloadWithoutNameDoesNothing()
     QVERIFY(rig.ftp().isVisible());
 }
 
+void TestAlibiFtp::moduleNamesStayInTheWorkingFolder_data()
+{
+    // The module's name, as its listing has it ("@": a folder of the test's own,
+    // as an absolute path); the target the user typed first; the target field
+    // after the selection; where the copy lands (empty: refused); and where the
+    // server keeps the file it serves under that name (it takes a backslash as
+    // a letter, and no path beyond its root).
+    QTest::addColumn<QByteArray>("listed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("served");
+
+    const QString none;
+    QTest::newRow("parent folder") << QByteArray("../EVIL.MEM") << none << "EVIL.MEM"
+                                   << "inner/EVIL.MEM"
+                                   << "EVIL.MEM";
+    QTest::newRow("absolute path") << QByteArray("@/abs/ABS.MEM") << none << "ABS.MEM"
+                                   << "inner/ABS.MEM"
+                                   << "@/abs/ABS.MEM";
+    QTest::newRow("up through a sub-folder")
+        << QByteArray("sub/../../EVIL2.MEM") << none << "EVIL2.MEM"
+        << "inner/EVIL2.MEM"
+        << "EVIL2.MEM";
+    QTest::newRow("backslashes") << QByteArray("a\\..\\..\\B.MEM") << none << "B.MEM"
+                                 << "inner/B.MEM"
+                                 << "a\\..\\..\\B.MEM";
+    QTest::newRow("ends in ..") << QByteArray("x.MEM/..") << none << none << none << none;
+    QTest::newRow("ends in a backslash") << QByteArray("x.MEM\\") << none << none << none << none;
+    QTest::newRow("control character") << QByteArray("A\x01.MEM") << none << none << none << none;
+    QTest::newRow("escape sequence") << QByteArray("\x1b[2JA.MEM") << none << none << none << none;
+    // What the user typed is the user's choice, path and all.
+    QTest::newRow("typed target with a path") << QByteArray("../EVIL.MEM") << "../mine.mem"
+                                              << "../mine.mem"
+                                              << "mine.mem"
+                                              << "EVIL.MEM";
+}
+
+// A name from the module's listing never places the copy outside the working
+// folder, while the module is still asked for its file by that very name.
+void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
+{
+    QFETCH(QByteArray, listed);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QFETCH(QString, served);
+    Rig rig;
+    // The working folder is a sub-folder, so that its parent is the test's own.
+    const QDir top(rig.work.path());
+    QVERIFY(top.mkpath(QStringLiteral("inner")) && top.mkpath(QStringLiteral("abs")));
+    QVERIFY(QFile::copy(top.filePath(QStringLiteral("KORAB.SYS")),
+                        top.filePath(QStringLiteral("inner/KORAB.SYS"))));
+    QVERIFY(QDir::setCurrent(top.filePath(QStringLiteral("inner"))));
+    listed.replace('@', QFile::encodeName(top.path()));
+
+    QTemporaryDir dir;
+    QFile listing(dir.filePath(QStringLiteral("listing")));
+    QVERIFY(listing.open(QIODevice::WriteOnly));
+    listing.write(listed + "\r\n");
+    listing.close();
+    QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listing.fileName()}));
+    if (!served.isEmpty()) {
+        served.replace(QLatin1Char('@'), top.path().mid(1));
+        QVERIFY(QDir(rig.server.rootPath()).mkpath(QFileInfo(served).path()));
+        QVERIFY(rig.server.putFile(served, kFileBytes));
+    }
+
+    rig.ftp().EditSW->setText(typed);
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed().size(), 1);
+    const int sentBefore = rig.server.commands().size();
+    rig.ftp().ListBox1->setCurrentRow(0);
+    QCOMPARE(rig.main().AlibiName, QString::fromLatin1(listed));
+    QCOMPARE(rig.ftp().EditSW->text(), field);
+    rig.ftp().BitBtnOK->click();
+
+    qWarning() << rig.boxes() << rig.server.commands() << QDir::currentPath();
+    QStringList files;
+    for (QDirIterator it(top.path(), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << top.relativeFilePath(it.next());
+    files.sort();
+    QStringList expected{"KORAB.SYS", "inner/KORAB.SYS"};
+    if (!written.isEmpty())
+        expected << written;
+    expected.sort();
+    QCOMPARE(files, expected);
+    if (written.isEmpty()) {
+        QCOMPARE(rig.boxes().size(), 1);
+        QVERIFY2(rig.boxes().first().startsWith("Fehler: Der Dateiname \"") &&
+                     rig.boxes().first().contains("nicht zulässig"),
+                 qPrintable(rig.boxes().first()));
+        QVERIFY(rig.ftp().isVisible());
+        QCOMPARE(rig.server.commands().size(), sentBefore);
+    } else {
+        QCOMPARE(rig.boxes(), QStringList());
+        QCOMPARE(rig.server.commands(QStringLiteral("RETR")),
+                 QStringList{"RETR " + QString::fromLatin1(listed)});
+        QFile copy(top.filePath(written));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), kFileBytes);
+        QCOMPARE(rig.main().PanFile->text(), field);
+    }
+}
+
 void TestAlibiFtp::saveDialogProposesTheName()
 {
     Rig rig;
@@ -331,6 +442,37 @@ void TestAlibiFtp::saveDialogProposesTheName()
     rig.ftp().SpeedButton1->click();
     QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("T47_0307.MEM"));
     QCOMPARE(rig.ftp().EditSW->text(), rig.work.filePath(QStringLiteral("chosen.mem")));
+}
+
+void TestAlibiFtp::saveDialogProposesOnlyAPlainName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("parent folder") << "../EVIL.MEM"
+                                   << "EVIL.MEM";
+    QTest::newRow("absolute path") << "/tmp/x/ABS.MEM"
+                                   << "ABS.MEM";
+    QTest::newRow("backslashes") << "a\\..\\..\\B.MEM"
+                                 << "B.MEM";
+    QTest::newRow("ends in ..") << "x.MEM/.."
+                                << "*.MEM";
+    QTest::newRow("control character") << "A\x01.MEM"
+                                       << "*.MEM";
+}
+
+// The dialog proposes the module's name only as a plain name; what the user
+// then confirms is taken as it is.
+void TestAlibiFtp::saveDialogProposesOnlyAPlainName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, proposed);
+    Rig rig;
+    rig.main().AlibiName = name;
+    const QString chosen = rig.work.filePath(QStringLiteral("../chosen.mem"));
+    rig.dialogs.saveAnswers << chosen;
+    rig.ftp().SpeedButton1->click();
+    QCOMPARE(rig.dialogs.saveRequests.last().fileName, proposed);
+    QCOMPARE(rig.ftp().EditSW->text(), chosen);
 }
 
 void TestAlibiFtp::cancelHandsBackToMainWindow()
