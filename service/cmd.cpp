@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 
 TFcmd::TFcmd(ServiceTool &app) : m_app(app)
@@ -75,7 +76,13 @@ const QString kIniFile = QStringLiteral("VQD.INI");
 
 QStringList TFcmd::lines() const
 {
-    const QString text = Memo1->toPlainText();
+    // Not toPlainText(): it turns every no-break space into a space. The raw
+    // text keeps each character and marks line breaks with separators of its own.
+    QString text = Memo1->document()->toRawText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
     if (text.isEmpty())
         return {};
     QStringList result = text.split(QLatin1Char('\n'));

@@ -15,8 +15,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -85,6 +86,8 @@ private slots:
     void sendWritesAndUploadsAsVqdIni();
     void moduleFileGoesBackUnchanged_data();
     void moduleFileGoesBackUnchanged();
+    void moduleTextKeepsEveryByte_data();
+    void moduleTextKeepsEveryByte();
     void sendWithEmptyTextUploadsFileUnchanged();
     void openLocalFileThenSend();
     void printsOneLinePerLine();
@@ -212,6 +215,88 @@ void TestServiceFtp::moduleFileGoesBackUnchanged()
     QVERIFY(QFile::remove(rig.server.filePath(QStringLiteral("VQD.INI"))));
     cmd.BitBtn2->click();
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
+}
+
+namespace {
+
+// Bytes from..to of code page 1252, without LF and CR (the text area's line
+// breaks; CR LF ends every line of the file) and Ctrl-Z (which ends a text
+// file when it is read).
+QByteArray textBytes(int from, int to)
+{
+    QByteArray bytes;
+    for (int b = from; b <= to; ++b) {
+        if (b != '\n' && b != '\r' && b != 0x1a)
+            bytes += char(b);
+    }
+    return bytes;
+}
+
+// A configuration file holding each of the bytes at the start, inside and at
+// the end of a line of its own, and all of them in one line.
+QByteArray iniWithBytes(const QByteArray &bytes)
+{
+    QByteArray ini = "[BYTES]\r\n";
+    for (const char b : bytes) {
+        const QByteArray one(1, b);
+        ini += one + "K" + QByteArray::number(uchar(b), 16) + "=" + one + "x" + one + "\r\n";
+    }
+    return ini + "\tAll=" + bytes + "\r\n";
+}
+
+} // namespace
+
+void TestServiceFtp::moduleTextKeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("no-break spaces in a name, a line added")
+        << QByteArray("[OWNER]\r\nOwner=Caf\xe9\xa0Ordavin\xa0GmbH\r\n") << "add";
+    QTest::newRow("controls and TAB, a line added") << iniWithBytes(textBytes(0x01, 0x1f)) << "add";
+    QTest::newRow("ASCII, a line added") << iniWithBytes(textBytes(0x20, 0x7f)) << "add";
+    QTest::newRow("0x80-0x9F with the five undefined, a line added")
+        << iniWithBytes(textBytes(0x80, 0x9f)) << "add";
+    QTest::newRow("0xA0-0xFF, a line added") << iniWithBytes(textBytes(0xa0, 0xff)) << "add";
+    QTest::newRow("every byte, unchanged") << iniWithBytes(textBytes(0x01, 0xff)) << "none";
+    QTest::newRow("every byte, a line typed in between")
+        << iniWithBytes(textBytes(0x01, 0xff)) << "insert";
+    // Shift+Enter breaks the line as Enter does.
+    QTest::newRow("every byte, a line added after Shift+Enter")
+        << iniWithBytes(textBytes(0x01, 0xff)) << "shift add";
+}
+
+// Fetched, shown, edited by typing and sent back, the file keeps every byte
+// the user did not touch.
+void TestServiceFtp::moduleTextKeepsEveryByte()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, edit);
+    Rig rig;
+    QVERIFY(rig.serve());
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), ini));
+    TFcmd &cmd = *rig.tool->Fcmd;
+    cmd.showForm();
+    QCOMPARE(readFile(rig.local("VQD.INI")), ini);
+
+    QByteArray expected = ini;
+    if (edit.endsWith(QLatin1String("add"))) {
+        cmd.Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(cmd.Memo1, Qt::Key_Return,
+                        edit.startsWith(QLatin1String("shift")) ? Qt::ShiftModifier
+                                                                : Qt::NoModifier);
+        QTest::keyClicks(cmd.Memo1, QStringLiteral("Added=1"));
+        expected += "Added=1\r\n";
+    } else if (edit == QLatin1String("insert")) {
+        cmd.Memo1->setTextCursor(QTextCursor(cmd.Memo1->document()->findBlockByNumber(1)));
+        QTest::keyClicks(cmd.Memo1, QStringLiteral("New=1"));
+        QTest::keyClick(cmd.Memo1, Qt::Key_Return);
+        expected.insert(expected.indexOf('\n') + 1, "New=1\r\n");
+    }
+    QVERIFY(QFile::remove(rig.server.filePath(QStringLiteral("VQD.INI"))));
+    cmd.BitBtn2->click();
+    // Line by line, so that a failure names the line that changed.
+    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")).split('\n'), expected.split('\n'));
+    QCOMPARE(readFile(rig.local("VQD.INI")), expected);
 }
 
 void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
