@@ -15,9 +15,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -86,8 +86,6 @@ private slots:
     void sendWritesAndUploadsAsVqdIni();
     void moduleFileGoesBackUnchanged_data();
     void moduleFileGoesBackUnchanged();
-    void moduleTextKeepsEveryByte_data();
-    void moduleTextKeepsEveryByte();
     void sendWithEmptyTextUploadsFileUnchanged();
     void openLocalFileThenSend();
     void printsOneLinePerLine();
@@ -194,29 +192,6 @@ void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
 }
 
-void TestServiceFtp::moduleFileGoesBackUnchanged_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("plain") << QByteArray("[NET]\r\nIP=1\r\n");
-    QTest::newRow("blank line at the end") << QByteArray("a=1\r\n\r\n");
-    QTest::newRow("blank lines inside") << QByteArray("a\r\n\r\n\r\nb\r\n");
-    QTest::newRow("one empty line") << QByteArray("\r\n");
-}
-
-// Read from the module and sent straight back, the file keeps every line.
-void TestServiceFtp::moduleFileGoesBackUnchanged()
-{
-    QFETCH(QByteArray, file);
-    Rig rig;
-    QVERIFY(rig.serve());
-    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), file));
-    TFcmd &cmd = *rig.tool->Fcmd;
-    cmd.showForm();
-    QVERIFY(QFile::remove(rig.server.filePath(QStringLiteral("VQD.INI"))));
-    cmd.BitBtn2->click();
-    QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
-}
-
 namespace {
 
 // Bytes from..to of code page 1252, without LF and CR (the text area's line
@@ -246,10 +221,14 @@ QByteArray iniWithBytes(const QByteArray &bytes)
 
 } // namespace
 
-void TestServiceFtp::moduleTextKeepsEveryByte_data()
+void TestServiceFtp::moduleFileGoesBackUnchanged_data()
 {
-    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("edit");
+    QTest::newRow("plain") << QByteArray("[NET]\r\nIP=1\r\n") << "none";
+    QTest::newRow("blank line at the end") << QByteArray("a=1\r\n\r\n") << "none";
+    QTest::newRow("blank lines inside") << QByteArray("a\r\n\r\n\r\nb\r\n") << "none";
+    QTest::newRow("one empty line") << QByteArray("\r\n") << "none";
     QTest::newRow("no-break spaces in a name, a line added")
         << QByteArray("[OWNER]\r\nOwner=Caf\xe9\xa0Ordavin\xa0GmbH\r\n") << "add";
     QTest::newRow("controls and TAB, a line added") << iniWithBytes(textBytes(0x01, 0x1f)) << "add";
@@ -265,20 +244,20 @@ void TestServiceFtp::moduleTextKeepsEveryByte_data()
         << iniWithBytes(textBytes(0x01, 0xff)) << "shift add";
 }
 
-// Fetched, shown, edited by typing and sent back, the file keeps every byte
-// the user did not touch.
-void TestServiceFtp::moduleTextKeepsEveryByte()
+// Read from the module, edited by typing and sent back, the file keeps every
+// line and every byte the user did not touch.
+void TestServiceFtp::moduleFileGoesBackUnchanged()
 {
-    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, file);
     QFETCH(QString, edit);
     Rig rig;
     QVERIFY(rig.serve());
-    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), ini));
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), file));
     TFcmd &cmd = *rig.tool->Fcmd;
     cmd.showForm();
-    QCOMPARE(readFile(rig.local("VQD.INI")), ini);
+    QCOMPARE(readFile(rig.local("VQD.INI")), file);
 
-    QByteArray expected = ini;
+    QByteArray expected = file;
     if (edit.endsWith(QLatin1String("add"))) {
         cmd.Memo1->moveCursor(QTextCursor::End);
         QTest::keyClick(cmd.Memo1, Qt::Key_Return,
