@@ -390,6 +390,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     }
 
     rig.ftp().EditSW->setText(typed);
+    rig.ftp().CheckBoxDel->setChecked(true);
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed().size(), 1);
     const int sentBefore = rig.server.commands().size();
@@ -421,6 +422,8 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
         QCOMPARE(rig.boxes(), QStringList());
         QCOMPARE(rig.server.commands(QStringLiteral("RETR")),
                  QStringList{"RETR " + QString::fromLatin1(listed)});
+        QCOMPARE(rig.server.commands(QStringLiteral("DELE")),
+                 QStringList{"DELE " + QString::fromLatin1(listed)});
         QFile copy(top.filePath(written));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), kFileBytes);
