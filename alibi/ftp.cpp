@@ -129,6 +129,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     connect(BitBtnEsc, &QPushButton::clicked, this, guard::guarded([this] { BitBtnEscClick(); }));
     setUpDownload();
 
+    widenToWholeTexts(this);
     centreOnScreen(this);
 }
 
