@@ -97,3 +97,16 @@ inline QStringList overlappingTexts(const QWidget *window)
     }
     return overlaps;
 }
+
+// Shows a window without its show and activation handlers (its signals
+// blocked), lists the texts that are cut or run into a neighbour, and hides
+// it again.
+inline QStringList textFaultsWhenShown(QWidget *window)
+{
+    window->blockSignals(true);
+    window->show();
+    const QStringList faults = cutTexts(window) + overlappingTexts(window);
+    window->hide();
+    window->blockSignals(false);
+    return faults;
+}

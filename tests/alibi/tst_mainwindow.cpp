@@ -450,16 +450,8 @@ private slots:
         Form *const forms[] = {&form(), &m_reader->fftp(), &m_reader->FormInfo()};
         Form *shown = forms[window];
         QCOMPARE(shown->windowTitle(), caption);
-        // Shown without the show and activation handlers: only the sizes and places matter here.
-        shown->blockSignals(true);
-        shown->show();
-        const QStringList cut = cutTexts(shown);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-        // Nor does a text run into the control beside it.
-        const QStringList overlaps = overlappingTexts(shown);
-        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral("; "))));
-        shown->hide();
-        shown->blockSignals(false);
+        const QStringList faults = textFaultsWhenShown(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
 

@@ -8,28 +8,8 @@
 # stands, with nothing appended.
 # Runs inside its own network namespace (see tests/CMakeLists.txt).
 set -euo pipefail
-bin=${VQD_BIN_DIR:?}
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; echo "--- scale log"; cat "$work/scale.log" 2>/dev/null || true; echo "0 passed, 1 failed"; exit 1; }
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local until=$((SECONDS + $1)); shift
-  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
-}
-# The name the window manager shows (_NET_WM_NAME), which search --name does not look at.
-expect_name() {
-  local name; name=$(xdotool getwindowname "$1")
-  [[ $name == "$2" ]] || fail "window named '$name', not '$2'"
-}
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/xsession.sh"
+log=$work/scale.log
 
 cd "$work"
 printf 'Tarnet\r\nE2E\r\n1\r\n9600\r\n8\r\n0\r\n0\r\n' > KORAB.SYS

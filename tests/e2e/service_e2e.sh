@@ -8,23 +8,8 @@
 # title is the application title alone.
 # Runs inside its own network namespace (see tests/CMakeLists.txt).
 set -euo pipefail
-bin=${VQD_BIN_DIR:?}
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; echo "--- module log"; cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local until=$((SECONDS + $1)); shift
-  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
-}
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/xsession.sh"
+log=$work/sim.log
 
 "$bin/simmodule" > "$work/sim.log" 2>&1 & pids+=($!)
 wait_for 10 grep -q "discovery on" "$work/sim.log" || fail "simulated modules did not start"
@@ -34,11 +19,6 @@ VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/VQD_en" >"$work/tool.log" 2>&1 
 wait_for 10 grep -q "127.0.0.255 <- 127.0.0.1:186  F0" "$work/sim.log" || fail "no discovery broadcast from port 186"
 win=""
 find_window() { win=$(xdotool search --name "^Velquard Config$" 2>/dev/null | head -1); [[ -n $win ]]; }
-# The name the window manager shows (_NET_WM_NAME), which search --name does not look at.
-expect_name() {
-  local name; name=$(xdotool getwindowname "$1")
-  [[ $name == "$2" ]] || fail "window named '$name', not '$2'"
-}
 wait_for 10 find_window || fail "main window not shown"
 expect_name "$win" "Velquard Config"
 sleep 0.5 # let both discovery replies arrive

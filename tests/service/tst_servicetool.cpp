@@ -691,16 +691,8 @@ void TestServiceTool::windowsShowCaptionAndWholeTexts()
         Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
         Form *form = forms[window];
         QCOMPARE(form->windowTitle(), caption);
-        // Shown without the show handlers: only the controls' sizes and places matter here.
-        form->blockSignals(true);
-        form->show();
-        const QStringList cut = cutTexts(form);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-        // Nor does a text run into the control beside it.
-        const QStringList overlaps = overlappingTexts(form);
-        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral("; "))));
-        form->hide();
-        form->blockSignals(false);
+        const QStringList faults = textFaultsWhenShown(form);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
     QCoreApplication::removeTranslator(&texts);
 }
