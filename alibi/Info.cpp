@@ -40,5 +40,6 @@ TFormInfo::TFormInfo(QWidget *parent)
     Image1->setScaledContents(true);
     Image1->setPixmap(programIcon().pixmap(32, 32));
 
+    widenToWholeTexts(this);
     centreOnScreen(this);
 }

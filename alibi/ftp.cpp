@@ -62,7 +62,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     // No border icons: the cancel button closes the window.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(418, 267);
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    QFont windowFont = font(); // the forms' face, with its fallback of Arial's widths
     windowFont.setPixelSize(11);
     setFont(windowFont);
     QStyle *style = QApplication::style();
@@ -129,6 +129,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     connect(BitBtnEsc, &QPushButton::clicked, this, guard::guarded([this] { BitBtnEscClick(); }));
     setUpDownload();
 
+    widenToWholeTexts(this);
     centreOnScreen(this);
 }
 

@@ -140,6 +140,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     connect(this, &Form::formActivate, this, guard::guarded([this] { onActivated(); }));
     qApp->installEventFilter(this);
 
+    widenToWholeTexts(this);
     centreOnScreen(this);
 }
 

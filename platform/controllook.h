@@ -15,3 +15,10 @@ void maskWithStars(QLineEdit *edit);
 
 // Places a window at the centre of the primary screen.
 void centreOnScreen(QWidget *window);
+
+// Widens each label, button, check box and group box of a window whose text
+// the font in use would cut, at its place, by as much as the text needs; a
+// group box, panel or the window grows where a widened control would stick
+// out of it. The windows were laid out for a narrower face than this
+// platform has.
+void widenToWholeTexts(QWidget *window);

@@ -10,12 +10,12 @@ QString g_title;
 bool g_titleSet = false;
 } // namespace
 
+// Kept here, not as Qt's application display name: on X11 Qt appends that
+// name to every window's caption.
 void setApplicationTitle(const QString &title)
 {
     g_title = title;
     g_titleSet = true;
-    if (qApp)
-        QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString applicationTitle()

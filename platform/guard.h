@@ -27,8 +27,8 @@ inline auto guarded(std::function<void()> handler)
 
 } // namespace guard
 
-// The application title: the task-bar name and the error box's title. Until a
-// program sets one it is the program file's name up to its first full stop,
-// every character after the first in lower case.
+// The application title: the error box's title; no window's caption carries
+// it. Until a program sets one it is the program file's name up to its first
+// full stop, every character after the first in lower case.
 void setApplicationTitle(const QString &title);
 QString applicationTitle();

@@ -1,5 +1,6 @@
 #include "Info.h"
 
+#include "controllook.h"
 #include "guard.h"
 
 #include <QGroupBox>
@@ -34,6 +35,7 @@ TFormInfo::TFormInfo()
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), group);
     BitBtn1->setGeometry(36, 160, 61, 25);
     setDefaultButton(BitBtn1);
+    widenToWholeTexts(this);
     connect(BitBtn1, &QPushButton::clicked, this, guard::guarded([this] { BitBtn1Click(); }));
 }
 

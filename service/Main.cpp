@@ -3,6 +3,7 @@
 #include "Info.h"
 #include "cmd.h"
 #include "commands.h"
+#include "controllook.h"
 #include "dispatch.h"
 #include "ftp.h"
 #include "guard.h"
@@ -64,12 +65,10 @@ void TForm1::buildForm()
     SpinEditPRem->setGeometry(ed.remoteFieldLeft, 48, 105, 22);
     m_labels[2] = new QLabel(tr("Scale Num."), group1);
     m_labels[2]->setGeometry(16, 84, ed.scaleLabelWidth, 13);
-    m_labels[2]->setMinimumWidth(m_labels[2]->sizeHint().width());
     SpinEditWNr = new SpinEdit(1, 36, 2, 1, group1);
     SpinEditWNr->setGeometry(ed.remoteFieldLeft, 80, 57, 22);
     m_labels[3] = new QLabel(tr("Freq.Channel"), group1);
     m_labels[3]->setGeometry(16, 116, ed.freqLabelWidth, 13);
-    m_labels[3]->setMinimumWidth(m_labels[3]->sizeHint().width());
     SpinEditFreq = new SpinEdit(1, 28, 2, 1, group1);
     SpinEditFreq->setGeometry(ed.remoteFieldLeft, 112, 57, 22);
 
@@ -77,7 +76,6 @@ void TForm1::buildForm()
     group4->setGeometry(8, 152, 209, 50);
     m_labels[4] = new QLabel(tr("Pretare"), group4);
     m_labels[4]->setGeometry(16, 20, ed.pretareLabelWidth, 13);
-    m_labels[4]->setMinimumWidth(m_labels[4]->sizeHint().width());
     SpinEditFTar = new SpinEdit(0, 99999, 5, 0, group4);
     SpinEditFTar->setGeometry(80, 16, 105, 22);
 
@@ -142,6 +140,7 @@ void TForm1::buildForm()
 
     NMUDP1 = new UdpComponent(this);
     resize(385, 431);
+    widenToWholeTexts(this);
 }
 
 void TForm1::wire()

@@ -61,6 +61,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     setTabOrder(BitBtn2, BitBtn3);
     setTabOrder(BitBtn3, EditCmd);
     resize(516, 496);
+    widenToWholeTexts(this);
 
     using guard::guarded;
     connect(this, &Form::formShow, this, guarded([this] { BitBtn1Click(); }));

@@ -76,6 +76,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     setTabOrder(Edit2, BitBtnOK);
     setTabOrder(BitBtnOK, BitBtnEsc);
     resize(329, 277);
+    widenToWholeTexts(this);
 
     NMFTP1 = new FtpClient(this);
     NMFTP1->Port = 21;

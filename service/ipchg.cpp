@@ -73,6 +73,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     setTabOrder(Memo1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     resize(249, 257);
+    widenToWholeTexts(this);
 
     connect(this, &Form::formActivate, this, guarded([this] { onActivated(); }));
     qApp->installEventFilter(this);

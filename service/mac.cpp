@@ -1,6 +1,7 @@
 #include "mac.h"
 
 #include "Main.h"
+#include "controllook.h"
 #include "errors.h"
 #include "guard.h"
 #include "macpool.h"
@@ -59,6 +60,7 @@ TFormMAC::TFormMAC(ServiceTool &app) : m_app(app)
     setTabOrder(ButtonMAC1, EditMACn);
     setTabOrder(EditMACn, BitBtnMAC);
     resize(178, 193);
+    widenToWholeTexts(this);
 
     connect(this, &Form::formShow, this, guarded([this] { FormShow(); }));
     connect(ButtonMAC1, &QPushButton::clicked, this, guarded([this] { ButtonMAC1Click(); }));

@@ -7,6 +7,7 @@
 #include "scripteddialogs.h"
 #include "simscale.h"
 #include "spinedit.h"
+#include "wholetexts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -429,6 +430,28 @@ private slots:
         QTRY_VERIFY(form().isActiveWindow());
         QTest::qWait(50);
         QCOMPARE(form().SpinEdit1->value(), changed);
+    }
+
+    // Each window carries its caption and shows the whole text of every
+    // label, button, check box and group box title.
+    void windowsShowCaptionAndWholeTexts_data()
+    {
+        QTest::addColumn<int>("window"); // in the order of creation
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("main window") << 0 << QStringLiteral(" Tarnet [54]");
+        QTest::newRow("FTP download") << 1 << QStringLiteral("Download Alibispeicher");
+        QTest::newRow("about box") << 2 << QStringLiteral("Info");
+    }
+    void windowsShowCaptionAndWholeTexts()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, caption);
+        makeReader({});
+        Form *const forms[] = {&form(), &m_reader->fftp(), &m_reader->FormInfo()};
+        Form *shown = forms[window];
+        QCOMPARE(shown->windowTitle(), caption);
+        const QStringList faults = textFaultsWhenShown(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
 

@@ -3,26 +3,13 @@
 # the discovery finds both, "Execute" (Enter) sends the prefixed command to the
 # module that answered last, and its reply stands in the response list. Then
 # the German edition, Velquard: its menu opens the IP-settings window under its
-# German caption, which asks the module for its settings.
+# German caption, which asks the module for its settings. The window system
+# gets each caption as it stands, with nothing appended, and the error box's
+# title is the application title alone.
 # Runs inside its own network namespace (see tests/CMakeLists.txt).
 set -euo pipefail
-bin=${VQD_BIN_DIR:?}
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; echo "--- module log"; cat "$work/sim.log"; echo "0 passed, 1 failed"; exit 1; }
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local until=$((SECONDS + $1)); shift
-  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
-}
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+source "$(dirname "$0")/xsession.sh"
+log=$work/sim.log
 
 "$bin/simmodule" > "$work/sim.log" 2>&1 & pids+=($!)
 wait_for 10 grep -q "discovery on" "$work/sim.log" || fail "simulated modules did not start"
@@ -33,6 +20,7 @@ wait_for 10 grep -q "127.0.0.255 <- 127.0.0.1:186  F0" "$work/sim.log" || fail "
 win=""
 find_window() { win=$(xdotool search --name "^Velquard Config$" 2>/dev/null | head -1); [[ -n $win ]]; }
 wait_for 10 find_window || fail "main window not shown"
+expect_name "$win" "Velquard Config"
 sleep 0.5 # let both discovery replies arrive
 
 xdotool windowfocus --sync "$win"
@@ -48,15 +36,28 @@ read_list() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n 
 wait_for 5 read_list || fail "response list could not be read"
 [[ $shown == "F8 W01    12.345 kg" ]] || fail "response list shows '$shown'"
 
+# A null address makes "Execute" fail: the error box is titled with the application title.
+xdotool mousemove --window "$win" 120 50 click 1   # the IP field
+xdotool key --window "$win" ctrl+a
+xdotool type --window "$win" "0.0.0.0"
+xdotool key --window "$win" Return
+box=""
+find_box() { box=$(xdotool search --name "^Velquard \\(en\\)$" 2>/dev/null | head -1); [[ -n $box ]]; }
+wait_for 5 find_box || fail "no error box titled with the application title"
+expect_name "$box" "Velquard (en)"
+
 kill "${pids[2]}"; wait "${pids[2]}" 2>/dev/null || true
 VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/Velquard" >"$work/tool-de.log" 2>&1 & pids+=($!)
 wait_for 10 find_window || fail "German main window not shown"
+expect_name "$win" "Velquard Config"
 sleep 0.5
 xdotool mousemove --window "$win" 30 8 click 1   # the "Service" menu
 sleep 0.3
 xdotool key a                                   # "IP &Adresse"
-find_ip_window() { xdotool search --name "^IP-Adresse in Baugruppe ändern$" >/dev/null 2>&1; }
+ipwin=""
+find_ip_window() { ipwin=$(xdotool search --name "^IP-Adresse in Baugruppe ändern$" 2>/dev/null | head -1); [[ -n $ipwin ]]; }
 wait_for 5 find_ip_window || fail "no IP-settings window with the German caption"
+expect_name "$ipwin" "IP-Adresse in Baugruppe ändern"
 wait_for 5 grep -q "127.0.0.3 <- 127.0.0.1:187  F6" "$work/sim.log" \
   || fail "the IP-settings window did not ask for the settings"
-echo "5 passed, 0 failed"
+echo "9 passed, 0 failed"

@@ -1,5 +1,7 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
-// text, typing limits and the UDP component.
+// text, typing limits, the UDP component and captions widened to their text.
+#include "controllook.h"
+#include "form.h"
 #include "guard.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
@@ -7,10 +9,13 @@
 #include "text8.h"
 #include "typinglimit.h"
 #include "udpcomponent.h"
+#include "wholetexts.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QUdpSocket>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestPlatformCore : public QObject {
@@ -29,6 +34,8 @@ private slots:
     void udpSendErrors();
     void udpReceiveCapAndSender();
     void localAddressPinned();
+    void captionsWidenToTheirText_data();
+    void captionsWidenToTheirText();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -217,6 +224,71 @@ void TestPlatformCore::localAddressPinned()
 {
     qputenv("VQD_LOCAL_IP", "127.0.0.1");
     QCOMPARE(localHostAddress(), QStringLiteral("127.0.0.1"));
+}
+
+void TestPlatformCore::captionsWidenToTheirText_data()
+{
+    QTest::addColumn<QString>("kind"); // label, button (with a picture), radio (laid out), title
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // the control's designed width
+    QTest::addColumn<bool>("fixedWindow");
+    QTest::addColumn<bool>("resized"); // whether the control's width changes
+    const QString wide = QStringLiteral("A caption far wider than its group box");
+    QTest::newRow("label that fits keeps its width")
+        << "label" << QStringLiteral("Port") << 100 << false << false;
+    QTest::newRow("label a little narrow")
+        << "label" << QStringLiteral("IP-Address") << 40 << false << true;
+    QTest::newRow("label past its group and window") << "label" << wide << 60 << false << true;
+    QTest::newRow("same in a window of fixed size") << "label" << wide << 60 << true << true;
+    QTest::newRow("button with a picture")
+        << "button" << QStringLiteral("Abbrechen") << 50 << false << true;
+    QTest::newRow("short button keeps its width")
+        << "button" << QStringLiteral("OK") << 40 << false << false;
+    QTest::newRow("radio button in a laid-out group") << "radio" << wide << 0 << false << false;
+    QTest::newRow("group title past the window") << "title" << wide << 0 << true << true;
+}
+
+void TestPlatformCore::captionsWidenToTheirText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(bool, fixedWindow);
+    QFETCH(bool, resized);
+    Form window;
+    window.resize(160, 100);
+    if (fixedWindow)
+        window.setFixedSize(160, 100);
+    auto *group = new QGroupBox(kind == QLatin1String("title") ? text : QString(), &window);
+    group->setGeometry(8, 8, 120, 80);
+    QWidget *control = group;
+    if (kind == QLatin1String("label")) {
+        control = new QLabel(text, group);
+    } else if (kind == QLatin1String("button")) {
+        control = new QPushButton(window.style()->standardIcon(QStyle::SP_DialogCancelButton), text,
+                                  group);
+    } else if (kind == QLatin1String("radio")) {
+        auto *layout = new QVBoxLayout(group);
+        control = new QRadioButton(text, group);
+        layout->addWidget(control);
+    }
+    if (width > 0)
+        control->setGeometry(16, 24, width, 20);
+    const QRect before = control->geometry();
+
+    widenToWholeTexts(&window);
+    window.show();
+    const QStringList cut = cutTexts(&window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    if (kind != QLatin1String("radio")) {
+        QCOMPARE(control->pos(), before.topLeft());
+        QCOMPARE(control->width() != before.width(), resized);
+    }
+    // What a control sticks out of grows with it; a fixed size stays fixed.
+    if (control != group)
+        QVERIFY(group->contentsRect().contains(control->geometry()));
+    QVERIFY(window.rect().contains(group->geometry()));
+    QCOMPARE(window.minimumWidth() == window.maximumWidth(), fixedWindow);
 }
 
 QTEST_MAIN(TestPlatformCore)

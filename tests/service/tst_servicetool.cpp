@@ -10,6 +10,7 @@
 #include "servicetool.h"
 #include "simmodule.h"
 #include "spinedit.h"
+#include "wholetexts.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -128,6 +129,8 @@ private slots:
     void textsTakeTheirDesignedColour_data();
     void textsTakeTheirDesignedColour();
     void windowsCarryTheirIcons();
+    void windowsShowCaptionAndWholeTexts_data();
+    void windowsShowCaptionAndWholeTexts();
     void windowsOpenWhereDesigned_data();
     void windowsOpenWhereDesigned();
     void tabWalksTheListedControls_data();
@@ -651,6 +654,47 @@ void TestServiceTool::windowsCarryTheirIcons()
         QVERIFY(!w->windowIcon().isNull());
         QVERIFY(w->windowIcon().cacheKey() != program);
     }
+}
+
+void TestServiceTool::windowsShowCaptionAndWholeTexts_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<int>("window"); // in the order of creation
+    QTest::addColumn<QString>("caption");
+    const char *const names[] = {"main window", "IP settings",        "FTP window",
+                                 "about box",   "configuration file", "MAC address"};
+    const char *const english[] = {"Velquard Config", "change IP-address",
+                                   "Upload Firmware", "Info",
+                                   "Edit INI-File",   "Ostrel.5 MAC-address"};
+    const char *const german[] = {"Velquard Config",       "IP-Adresse in Baugruppe ändern",
+                                  "Upload Firmware",       "Info",
+                                  "Init-Datei bearbeiten", "Ostrel.5 MAC-address"};
+    for (int i = 0; i < 6; ++i) {
+        QTest::addRow("English, %s", names[i]) << false << i << QString::fromUtf8(english[i]);
+        QTest::addRow("German, %s", names[i]) << true << i << QString::fromUtf8(german[i]);
+    }
+}
+
+void TestServiceTool::windowsShowCaptionAndWholeTexts()
+{
+    QFETCH(bool, german);
+    QFETCH(int, window);
+    QFETCH(QString, caption);
+    QTranslator texts;
+    if (german) {
+        QVERIFY(texts.load(QStringLiteral(":/i18n/velquard_de.qm")));
+        QCoreApplication::installTranslator(&texts);
+    }
+    {
+        Rig rig(0, {}, {}, german ? Edition::German : Edition::English);
+        ServiceTool &t = *rig.tool;
+        Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
+        Form *form = forms[window];
+        QCOMPARE(form->windowTitle(), caption);
+        const QStringList faults = textFaultsWhenShown(form);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+    QCoreApplication::removeTranslator(&texts);
 }
 
 void TestServiceTool::windowsOpenWhereDesigned_data()

@@ -1,0 +1,28 @@
+# Sourced by the end-to-end scripts: a work folder and background processes
+# that go when the script ends, waits with a bound, a display of the
+# script's own (Xvfb), and the names its windows get there. $log names the
+# file that a failure shows.
+bin=${VQD_BIN_DIR:?}
+work=$(mktemp -d)
+log=/dev/null
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; echo "--- $(basename "$log")"; cat "$log" 2>/dev/null || true; echo "0 passed, 1 failed"; exit 1; }
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
+}
+# expect_name WINDOW NAME: the name the window manager shows (_NET_WM_NAME),
+# which xdotool's search --name does not look at.
+expect_name() {
+  local name; name=$(xdotool getwindowname "$1")
+  [[ $name == "$2" ]] || fail "window named '$name', not '$2'"
+}
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
