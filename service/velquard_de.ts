@@ -227,5 +227,9 @@
         <source>The MAC address pool %1 is used up</source>
         <translation>Die MAC-Adressliste %1 ist aufgebraucht</translation>
     </message>
+    <message>
+        <source>The MAC address pool file %1 cannot be read (I/O error %2)</source>
+        <translation>Die MAC-Adressliste %1 kann nicht gelesen werden (E/A-Fehler %2)</translation>
+    </message>
 </context>
 </TS>
