@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 
 using guard::guarded;
@@ -118,19 +117,32 @@ void TFormMAC::ButtonMAC1Click()
 
 void TFormMAC::BitBtnMACClick()
 {
-    m_app.Form1->DataSend("F4" + text8::fromQString(EditMACn->text()).left(24), 0);
+    const QByteArray address = text8::fromQString(EditMACn->text()).left(24);
+    m_app.Form1->DataSend("F4" + address, 0);
+    QString notRecorded;
     if (m_poolRead) {
-        ++MacCount;
-        // Written whole or not at all: a half-written pool would hand out an address twice.
-        QSaveFile file(m_app.settings().macPoolFile);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(macpool::fileContent(quint32(MacOUI), quint32(MacCount)));
-            file.commit();
+        // MacCount moves on only once the file holds the new counter, so the
+        // two never tell different stories.
+        const QString path = m_app.settings().macPoolFile;
+        try {
+            TextFile MacFile(path);
+            MacFile.rewrite();
+            for (const QByteArray &line :
+                 macpool::fileLines(quint32(MacOUI), quint32(MacCount) + 1))
+                MacFile.writeLine(line);
+            MacFile.close();
+            ++MacCount;
+        } catch (const InOutError &e) {
+            notRecorded = tr("The MAC address pool file %1 could not be written (I/O error %2): "
+                             "the address %3 just sent is not recorded in it")
+                              .arg(path, QString::number(e.code()), text8::toQString(address));
         }
     }
     m_app.Form1->MACAdresse1->setCheckable(true);
     m_app.Form1->MACAdresse1->setChecked(true);
     close();
+    if (!notRecorded.isEmpty())
+        throw PlatformError(notRecorded);
 }
 
 void TFormMAC::EditMACnChange() { BitBtnMAC->setEnabled(true); }

@@ -2,6 +2,7 @@
 #include "Info.h"
 #include "Main.h"
 #include "cmd.h"
+#include "faultfs.h"
 #include "ftp.h"
 #include "ipchg.h"
 #include "loopbackonly.h"
@@ -25,6 +26,8 @@
 #include <QTranslator>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -139,6 +142,8 @@ private slots:
     void macWindowWithoutPoolRead();
     void macPoolReadFailureLeavesNoProposal_data();
     void macPoolReadFailureLeavesNoProposal();
+    void macPoolWriteFailureKeepsThePool_data();
+    void macPoolWriteFailureKeepsThePool();
     void aboutBoxIsOneWindow();
     void ftpAccountFieldsShowStars();
     void textsTakeTheirDesignedColour_data();
@@ -658,6 +663,65 @@ void TestServiceTool::macPoolReadFailureLeavesNoProposal()
     QVERIFY(!mac.isVisible());
     if (pool != "<folder>")
         QCOMPARE(contentOf(path), pool);
+}
+
+// Programming while the pool file can't be written: the address goes out,
+// the check mark and the closing follow, and the pool stays byte for byte
+// as it was, while the user learns that the address just sent is not in it.
+void TestServiceTool::macPoolWriteFailureKeepsThePool_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("code");
+    QTest::newRow("disk full") << "disk full" << 101;
+    QTest::newRow("read-only file system") << "read-only" << 5;
+    QTest::newRow("a pool file the user may not write") << "user" << 5;
+}
+
+void TestServiceTool::macPoolWriteFailureKeepsThePool()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    // A folder anyone may write in, holding root's pool file.
+    faultfs::TinyFs fs(dir.path(), "size=16k,mode=777");
+    QVERIFY2(fs.isValid(), qPrintable(fs.error()));
+    ServiceSettings settings;
+    settings.macPoolFile = dir.filePath(QStringLiteral("MAC.TXT"));
+    const QString path = settings.macPoolFile;
+    const QByteArray pool = "00A0B1\r\n000123\r\n";
+    writeFile(path, pool);
+    Rig rig(1, {"VQD_en", "tolvu"}, settings);
+    rig.startAndDiscover(1);
+    rig.main().MACAdresse1->trigger();
+    TFormMAC &mac = *rig.tool->FormMAC;
+    QTRY_VERIFY(mac.isVisible());
+    mac.ButtonMAC1->click();
+    QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
+
+    {
+        std::optional<faultfs::AsUser> user;
+        if (cause == QLatin1String("disk full"))
+            QVERIFY(fs.fill());
+        else if (cause == QLatin1String("read-only"))
+            QVERIFY(fs.setReadOnly(true));
+        else
+            user.emplace();
+        mac.BitBtnMAC->click();
+    }
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F400:A0:B1:00:01:23"));
+    QVERIFY(rig.main().MACAdresse1->isChecked());
+    QVERIFY(!mac.isVisible());
+    QCOMPARE(contentOf(path), pool);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(left, QStringList{QStringLiteral("MAC.TXT")});
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(rig.dialogs.messages[0].text,
+             QStringLiteral("The MAC address pool file %1 could not be written (I/O error %2): the "
+                            "address 00:A0:B1:00:01:23 just sent is not recorded in it.")
+                 .arg(path)
+                 .arg(code));
 }
 
 void TestServiceTool::aboutBoxIsOneWindow()
