@@ -142,6 +142,7 @@ int OutputFile::replace(const QString &name)
         [[maybe_unused]] const int moded = ::fchmod(m_fd, st.st_mode & 07777);
         [[maybe_unused]] const int owned = ::fchown(m_fd, st.st_uid, st.st_gid);
     }
+    m_replacing = exists;
     m_opened = m_good = 0;
     m_failed = 0;
     return 0;
@@ -156,6 +157,7 @@ int OutputFile::openInPlace()
         return ioCode(errno, m_name, kAccessDenied);
     m_opened = m_good = 0;
     m_failed = 0;
+    m_replacing = false;
     return 0;
 }
 
@@ -166,6 +168,7 @@ int OutputFile::append(const QString &name)
     m_path = native(name);
     m_target.clear();
     m_failed = 0;
+    m_replacing = false;
     m_fd = openFile(m_path, O_WRONLY | O_APPEND);
     if (m_fd < 0)
         return ioCode(errno, name, kAccessDenied);
@@ -223,8 +226,9 @@ int OutputFile::close()
         return code;
     }
     int err = 0;
-    // A replacement is on disk before it takes the place of the old file.
-    if (!m_target.isEmpty() && ::fsync(m_fd) != 0 && errno != EINVAL)
+    // A replacement is on disk before it takes the place of an old file, so
+    // that a crash leaves the one or the other. A new file has none to lose.
+    if (m_replacing && ::fsync(m_fd) != 0 && errno != EINVAL)
         err = errno;
     if (::close(m_fd) != 0 && errno != EINTR && !err)
         err = errno;

@@ -59,6 +59,7 @@ private:
     off_t m_opened = 0; // length at the opening
     off_t m_good = 0;   // length after the last whole piece
     int m_failed = 0;   // a replacement's failed write: it never takes the place
+    bool m_replacing = false; // a replacement of an existing file
 };
 
 } // namespace fileio
