@@ -112,6 +112,18 @@ QByteArray contentOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Shows the MAC window of a started rig and reads the address its pool file,
+// holding 00A0B1 and 000123, proposes.
+void readPoolProposal(Rig &rig)
+{
+    rig.startAndDiscover(1);
+    rig.main().MACAdresse1->trigger();
+    TFormMAC &mac = *rig.tool->FormMAC;
+    QTRY_VERIFY(mac.isVisible());
+    mac.ButtonMAC1->click();
+    QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
+}
+
 } // namespace
 
 class TestServiceTool : public QObject {
@@ -631,12 +643,10 @@ void TestServiceTool::macPoolReadFailureLeavesNoProposal()
     const QString path = settings.macPoolFile;
     writeFile(path, "00A0B1\r\n000123\r\n");
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    rig.startAndDiscover(1);
-    rig.main().MACAdresse1->trigger();
+    readPoolProposal(rig);
+    if (QTest::currentTestFailed())
+        return;
     TFormMAC &mac = *rig.tool->FormMAC;
-    QTRY_VERIFY(mac.isVisible());
-    mac.ButtonMAC1->click();
-    QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
 
     if (pool == "<folder>") {
         QVERIFY(QFile::remove(path));
@@ -691,12 +701,10 @@ void TestServiceTool::macPoolWriteFailureKeepsThePool()
     const QByteArray pool = "00A0B1\r\n000123\r\n";
     writeFile(path, pool);
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    rig.startAndDiscover(1);
-    rig.main().MACAdresse1->trigger();
+    readPoolProposal(rig);
+    if (QTest::currentTestFailed())
+        return;
     TFormMAC &mac = *rig.tool->FormMAC;
-    QTRY_VERIFY(mac.isVisible());
-    mac.ButtonMAC1->click();
-    QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
 
     {
         std::optional<faultfs::AsUser> user;
