@@ -109,17 +109,17 @@ int OutputFile::replace(const QString &name)
     QFileInfo target(name);
     if (target.isSymLink())
         target.setFile(target.exists() ? target.canonicalFilePath() : target.symLinkTarget());
-    m_target = native(target.filePath());
+    const QByteArray targetPath = native(target.filePath());
 
     struct stat st {};
-    const bool exists = ::stat(m_target.constData(), &st) == 0;
+    const bool exists = ::stat(targetPath.constData(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return kAccessDenied;
         if (!S_ISREG(st.st_mode))
-            return openInPlace();
+            return openInPlace(targetPath);
         // Only a file that may be written may be replaced.
-        const int probe = openFile(m_target, O_WRONLY);
+        const int probe = openFile(targetPath, O_WRONLY);
         if (probe < 0)
             return ioCode(errno, name, kAccessDenied);
         ::close(probe);
@@ -133,8 +133,7 @@ int OutputFile::replace(const QString &name)
     }
     if (m_fd < 0) {
         if (exists && (err == EACCES || err == EPERM))
-            return openInPlace();
-        m_target.clear();
+            return openInPlace(targetPath);
         return ioCode(err, name, kAccessDenied);
     }
     if (exists) {
@@ -142,22 +141,19 @@ int OutputFile::replace(const QString &name)
         [[maybe_unused]] const int moded = ::fchmod(m_fd, st.st_mode & 07777);
         [[maybe_unused]] const int owned = ::fchown(m_fd, st.st_uid, st.st_gid);
     }
+    m_target = targetPath;
     m_replacing = exists;
     m_opened = m_good = 0;
-    m_failed = 0;
     return 0;
 }
 
-int OutputFile::openInPlace()
+int OutputFile::openInPlace(const QByteArray &path)
 {
-    m_path = m_target;
-    m_target.clear();
+    m_path = path;
     m_fd = openFile(m_path, O_WRONLY | O_TRUNC);
     if (m_fd < 0)
         return ioCode(errno, m_name, kAccessDenied);
     m_opened = m_good = 0;
-    m_failed = 0;
-    m_replacing = false;
     return 0;
 }
 
@@ -166,9 +162,6 @@ int OutputFile::append(const QString &name)
     abandon();
     m_name = name;
     m_path = native(name);
-    m_target.clear();
-    m_failed = 0;
-    m_replacing = false;
     m_fd = openFile(m_path, O_WRONLY | O_APPEND);
     if (m_fd < 0)
         return ioCode(errno, name, kAccessDenied);
@@ -248,14 +241,15 @@ int OutputFile::close()
 
 void OutputFile::abandon()
 {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        if (!m_target.isEmpty())
+            ::unlink(m_path.constData());
+    }
     m_fd = -1;
-    if (!m_target.isEmpty())
-        ::unlink(m_path.constData());
     m_target.clear();
     m_failed = 0;
+    m_replacing = false;
 }
 
 } // namespace fileio

@@ -45,11 +45,12 @@ public:
     // A close that fails cuts the file back to its length at the opening.
     int close();
     // Closes without a word: appended pieces stay, a replacement is dropped.
+    // Every opening starts with it.
     void abandon();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    int openInPlace();
+    int openInPlace(const QByteArray &path);
     int failWrite(int err);
 
     QString m_name;      // as the caller gave it, for the cause of an error
