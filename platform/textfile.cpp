@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "errors.h"
+#include "fileio.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -15,6 +16,10 @@ QString ioText(int code)
     switch (code) {
     case 2:
         return QStringLiteral("Datei nicht gefunden");
+    case 3:
+        return QStringLiteral("Pfad nicht gefunden");
+    case 4:
+        return QStringLiteral("Zu viele geöffnete Dateien");
     case 5:
         return QStringLiteral("Zugriff verweigert");
     case 100:
@@ -82,14 +87,11 @@ TextFile::TextFile(const QString &name)
 {
 }
 
-TextFile::~TextFile()
-{
-    if (m_file.isOpen()) m_file.close();
-}
+TextFile::~TextFile() = default;
 
 void TextFile::assign(const QString &name)
 {
-    if (m_file.isOpen()) m_file.close();
+    m_out.abandon();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
@@ -99,37 +101,26 @@ void TextFile::assign(const QString &name)
 void TextFile::raise(int code) const
 {
     QString text = ioText(code);
-    if (code == 2 || code == 5 || code == 100 || code == 101) text += QStringLiteral(": ") + m_name;
+    if (code == 2 || code == 3 || code == 5 || code == 100 || code == 101)
+        text += QStringLiteral(": ") + m_name;
     throw InOutError(code, text);
 }
 
-void TextFile::open(QIODevice::OpenMode how, bool mustExist)
+void TextFile::prepareOpen()
 {
-    if (m_file.isOpen()) m_file.close();
+    m_out.abandon();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
-    if (m_name.isEmpty()) raise(2);
-    const QFileInfo info(m_name);
-    if (mustExist && !info.exists()) raise(2);
-    if (info.isDir()) raise(5);
-    m_file.setFileName(m_name);
-    if (!m_file.open(how)) {
-        const QFileDevice::FileError e = m_file.error();
-        raise(e == QFileDevice::PermissionsError || info.exists() ? 5 : 2);
-    }
+    if (m_name.isEmpty())
+        raise(fileio::kFileNotFound);
 }
 
 void TextFile::reset()
 {
-    open(QIODevice::ReadOnly, true);
-    m_data = m_file.readAll();
-    if (m_file.error() != QFileDevice::NoError) {
-        m_file.close();
-        m_data.clear();
-        raise(100);
-    }
-    m_file.close();
+    prepareOpen();
+    if (const int code = fileio::readAll(m_name, &m_data))
+        raise(code);
     const qsizetype z = m_data.indexOf(kCtrlZ);
     if (z >= 0) m_data.truncate(z);
     m_mode = Mode::Input;
@@ -137,13 +128,17 @@ void TextFile::reset()
 
 void TextFile::rewrite()
 {
-    open(QIODevice::WriteOnly | QIODevice::Truncate, false);
+    prepareOpen();
+    if (const int code = m_out.replace(m_name))
+        raise(code);
     m_mode = Mode::Output;
 }
 
 void TextFile::append()
 {
-    open(QIODevice::WriteOnly | QIODevice::Append, true);
+    prepareOpen();
+    if (const int code = m_out.append(m_name))
+        raise(code);
     m_mode = Mode::Output;
 }
 
@@ -155,9 +150,8 @@ void TextFile::close()
     m_data.clear();
     m_pos = 0;
     if (mode == Mode::Output) {
-        const bool flushed = m_file.flush();
-        m_file.close();
-        if (!flushed || m_file.error() != QFileDevice::NoError) raise(101);
+        if (const int code = m_out.close())
+            raise(code);
     }
 }
 
@@ -222,7 +216,8 @@ void TextFile::writeLine(const QByteArray &line)
     QByteArray out;
     out.reserve(line.size() + 2);
     out.append(line).append("\r\n");
-    if (m_file.write(out) != out.size()) raise(101);
+    if (const int code = m_out.write(out))
+        raise(code);
 }
 
 bool TextFile::exists(const QString &name)

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "fileio.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // Pascal-style text file: 8-bit lines ending in LF or CR LF, Ctrl-Z ends the
 // file, integers read with the Val rules, lines written with CR LF. Every
-// failure raises InOutError with the runtime error number:
-//   2 file not found, 5 access denied, 100 read error, 101 write error,
+// failure raises InOutError with the runtime error number, after its cause:
+//   2 file not found, 3 path not found (a folder on the way is missing),
+//   4 too many open files, 5 access denied (rights, a read-only file system),
+//   100 read error, 101 write error (also a full disk or a size limit),
 //   103 file not open, 104 not open for input, 105 not open for output,
 //   106 invalid numeric input.
+// A line is written whole or not at all: a write that fails leaves the file
+// as it was before that line.
 class TextFile {
 public:
     explicit TextFile(const QString &name = {});
@@ -17,14 +22,19 @@ public:
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;
 
-    // Binds the variable to a file name; closes a file that is open.
+    // Binds the variable to a file name. A file left open is dropped as the
+    // destructor drops it.
     void assign(const QString &name);
     QString name() const { return m_name; }
 
-    void reset();   // open for reading (missing file: code 2)
-    void rewrite(); // create or truncate for writing
-    void append();  // open for appending (missing file: code 2)
-    // Flushes written data to disk before closing; closing a closed file raises 103.
+    void reset(); // open for reading (missing file: code 2)
+    // Open for writing a new content. An existing file stays as it was until
+    // close() puts the new content in its place, and for good once a write failed.
+    void rewrite();
+    void append(); // open for appending (missing file: code 2)
+    // Ends the writing; a failure here leaves the file as it was before the
+    // opening. Closing a closed file raises 103. Without close() (an error
+    // raised on the way), appended lines stay and a rewrite leaves the old file.
     void close();
     bool isOpen() const { return m_mode != Mode::Closed; }
 
@@ -47,13 +57,13 @@ public:
 private:
     enum class Mode { Closed, Input, Output };
 
-    void open(QIODevice::OpenMode how, bool mustExist);
+    void prepareOpen();
     void requireInput();
     [[noreturn]] void raise(int code) const;
 
     QString m_name;
     Mode m_mode = Mode::Closed;
-    QFile m_file;
+    fileio::OutputFile m_out;
     QByteArray m_data; // input: the whole file up to its first Ctrl-Z
     qsizetype m_pos = 0;
 };

@@ -7,21 +7,25 @@
 #include "macpool.h"
 #include "servicetool.h"
 #include "text8.h"
+#include "textfile.h"
 
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 
 using guard::guarded;
 
 namespace {
+
+// What the address fields show while they hold no address.
+const QString kNoAddress = QStringLiteral("--:--:--:--:--:--");
+
 QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
 {
-    auto *edit = new QLineEdit(QStringLiteral("--:--:--:--:--:--"), parent);
+    auto *edit = new QLineEdit(kNoAddress, parent);
     QFont f = edit->font();
     f.setBold(true);
     edit->setFont(f);
@@ -79,20 +83,30 @@ void TFormMAC::FormShow()
 void TFormMAC::ButtonMAC1Click()
 {
     const QString path = m_app.settings().macPoolFile;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!QFile::exists(path))
         return;
-    const auto readLine = [&file] {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    };
-    const std::optional<quint32> oui = macpool::parseLine(readLine());
-    const std::optional<quint32> count = macpool::parseLine(readLine());
-    file.close();
+    // Whatever this read gives, the address proposed before is gone: sent
+    // again, it would be an address the pool has handed out already.
     m_poolRead = false;
-    if (!oui || !count || *oui > macpool::kMaxPart)
+    EditMACn->setText(kNoAddress);
+    BitBtnMAC->setEnabled(false);
+
+    QByteArray first;
+    QByteArray second;
+    try {
+        TextFile MacFile(path);
+        MacFile.reset();
+        first = MacFile.readLine(macpool::kMaxDigits);
+        second = MacFile.readLine(macpool::kMaxDigits);
+        MacFile.close();
+    } catch (const InOutError &e) {
+        throw PlatformError(tr("The MAC address pool file %1 cannot be read (I/O error %2)")
+                                .arg(path, QString::number(e.code())));
+    }
+    const std::optional<quint32> oui = macpool::parseLine(first);
+    const std::optional<quint32> count = macpool::parseLine(second);
+    // Without a vendor part there is no pool; an empty counter line is 0.
+    if (first.isEmpty() || !oui || !count || *oui > macpool::kMaxPart)
         throw PlatformError(tr("The MAC address pool file %1 holds no valid address").arg(path));
     if (*count > macpool::kMaxPart)
         throw PlatformError(tr("The MAC address pool %1 is used up").arg(path));
@@ -105,19 +119,32 @@ void TFormMAC::ButtonMAC1Click()
 
 void TFormMAC::BitBtnMACClick()
 {
-    m_app.Form1->DataSend("F4" + text8::fromQString(EditMACn->text()).left(24), 0);
+    const QByteArray address = text8::fromQString(EditMACn->text()).left(24);
+    m_app.Form1->DataSend("F4" + address, 0);
+    QString notRecorded;
     if (m_poolRead) {
-        ++MacCount;
-        // Written whole or not at all: a half-written pool would hand out an address twice.
-        QSaveFile file(m_app.settings().macPoolFile);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(macpool::fileContent(quint32(MacOUI), quint32(MacCount)));
-            file.commit();
+        // MacCount moves on only once the file holds the new counter, so the
+        // two never tell different stories.
+        const QString path = m_app.settings().macPoolFile;
+        try {
+            TextFile MacFile(path);
+            MacFile.rewrite();
+            for (const QByteArray &line :
+                 macpool::fileLines(quint32(MacOUI), quint32(MacCount) + 1))
+                MacFile.writeLine(line);
+            MacFile.close();
+            ++MacCount;
+        } catch (const InOutError &e) {
+            notRecorded = tr("The MAC address pool file %1 could not be written (I/O error %2): "
+                             "the address %3 just sent is not recorded in it")
+                              .arg(path, QString::number(e.code()), text8::toQString(address));
         }
     }
     m_app.Form1->MACAdresse1->setCheckable(true);
     m_app.Form1->MACAdresse1->setChecked(true);
     close();
+    if (!notRecorded.isEmpty())
+        throw PlatformError(notRecorded);
 }
 
 void TFormMAC::EditMACnChange() { BitBtnMAC->setEnabled(true); }

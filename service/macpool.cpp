@@ -34,6 +34,9 @@ QByteArray address(quint32 oui, quint32 count)
     return out;
 }
 
-QByteArray fileContent(quint32 oui, quint32 count) { return hex6(oui) + "\r\n" + hex6(count) + "\r\n"; }
+QByteArrayList fileLines(quint32 oui, quint32 count)
+{
+    return {hex6(oui), hex6(count)};
+}
 
 } // namespace macpool

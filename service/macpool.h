@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <optional>
 
 // The MAC address pool file: two lines of hexadecimal digits, the vendor part
@@ -19,7 +20,7 @@ std::optional<quint32> parseLine(const QByteArray &line);
 // "00:A0:B1:00:01:23" from the vendor part and the counter.
 QByteArray address(quint32 oui, quint32 count);
 
-// The file's content: each value upper-case, at least six digits, CR LF after each.
-QByteArray fileContent(quint32 oui, quint32 count);
+// The file's two lines: each value upper-case, at least six digits.
+QByteArrayList fileLines(quint32 oui, quint32 count);
 
 } // namespace macpool

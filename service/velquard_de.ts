@@ -227,5 +227,13 @@
         <source>The MAC address pool %1 is used up</source>
         <translation>Die MAC-Adressliste %1 ist aufgebraucht</translation>
     </message>
+    <message>
+        <source>The MAC address pool file %1 cannot be read (I/O error %2)</source>
+        <translation>Die MAC-Adressliste %1 kann nicht gelesen werden (E/A-Fehler %2)</translation>
+    </message>
+    <message>
+        <source>The MAC address pool file %1 could not be written (I/O error %2): the address %3 just sent is not recorded in it</source>
+        <translation>Die MAC-Adressliste %1 konnte nicht geschrieben werden (E/A-Fehler %2): die eben gesendete Adresse %3 ist darin nicht vermerkt</translation>
+    </message>
 </context>
 </TS>

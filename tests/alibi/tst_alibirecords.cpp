@@ -1,6 +1,7 @@
 #include "alibireader.h"
 #include "alibirecord.h"
 #include "errors.h"
+#include "faultfs.h"
 #include "guard.h"
 #include "link.h"
 #include "main.h"
@@ -22,6 +23,8 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace sample;
 
@@ -67,6 +70,12 @@ QByteArray lines(const QList<QByteArray> &records)
     return out;
 }
 
+// A monthly file whose last 4 KiB block has room for one more record but not two.
+QByteArray nearlyFullBlock()
+{
+    return QByteArray(4096 - 60 - 2, 'x') + "\r\n";
+}
+
 } // namespace
 
 // The record side of the main window: storing what the scale sends, the
@@ -83,6 +92,8 @@ private slots:
     void unattendedEnd_data();
     void unattendedEnd();
     void recordThatCannotBeStored();
+    void storingFailsWithItsCause_data();
+    void storingFailsWithItsCause();
 
     void showFile_data();
     void showFile();
@@ -97,10 +108,12 @@ private slots:
     void readOut_data();
     void readOut();
     void readOutStopsWhenARecordCannotBeStored();
+    void readOutGoesOnCleanlyAfterAFullDisk();
     void unattendedRun();
 
 private:
     void writeSettings(int mode);
+    void mountWorkFolder(std::optional<faultfs::TinyFs> &fs, const QByteArray &options);
     void startReader(const QStringList &arguments = {QStringLiteral("T47_mem")});
     TForm1 &form() { return m_reader->Form1(); }
     QStringList display() const;
@@ -281,6 +294,105 @@ void TestAlibiRecords::recordThatCannotBeStored()
     QVERIFY(m_dialogs->messages.first().text.contains(QStringLiteral("T47_1226.MEM")));
     QCOMPARE(display(), QStringList());
     QCOMPARE(form().link().TxRequest, QByteArray());
+}
+
+// A small file system over the working folder, which the program then finds
+// as its working folder, with the settings in it.
+void TestAlibiRecords::mountWorkFolder(std::optional<faultfs::TinyFs> &fs,
+                                       const QByteArray &options)
+{
+    fs.emplace(m_work->path(), options);
+    QVERIFY2(fs->isValid(), qPrintable(fs->error()));
+    // The working folder is the one under the mount until it is entered again.
+    QVERIFY(QDir::setCurrent(m_work->path()));
+    writeSettings(0);
+}
+
+// A record that cannot be stored is not in its file, not even in part: the
+// file holds what it held before that record. The error box names the cause
+// and the file, and the next record is not asked for.
+void TestAlibiRecords::storingFailsWithItsCause_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<QString>("message");
+
+    const QString dec = QStringLiteral("T47_1226.MEM");
+    const QByteArray block = nearlyFullBlock();
+
+    QTest::newRow("disk full: record 1 stored, record 2 does not fit")
+        << "disk full" << Files{{dec, block}} << QByteArrayList{"40" + kPlain, "40" + kBadSum}
+        << QStringList{kPlainShown} << Files{{dec, block + lines({kPlain})}}
+        << "Schreibfehler: T47_1226.MEM.";
+    QTest::newRow("disk full: no room for a new monthly file")
+        << "disk full" << Files{{dec, block}} << QByteArrayList{"40" + kPlain, "40" + kTare}
+        << QStringList{kPlainShown} << Files{{dec, block + lines({kPlain})}}
+        << "Schreibfehler: T47_0307.MEM.";
+    QTest::newRow("size limit: record 2 cut short")
+        << "size limit" << Files{{dec, block}} << QByteArrayList{"40" + kPlain, "40" + kBadSum}
+        << QStringList{kPlainShown} << Files{{dec, block + lines({kPlain})}}
+        << "Schreibfehler: T47_1226.MEM.";
+    QTest::newRow("read-only working folder")
+        << "read-only" << Files{{dec, block}} << QByteArrayList{"40" + kPlain} << QStringList{}
+        << Files{{dec, block}} << "Zugriff verweigert: T47_1226.MEM.";
+    QTest::newRow("read-only working folder: a new monthly file")
+        << "read-only" << Files{} << QByteArrayList{"40" + kTare} << QStringList{} << Files{}
+        << "Zugriff verweigert: T47_0307.MEM.";
+    QTest::newRow("no right to make a new monthly file")
+        << "user" << Files{} << QByteArrayList{"40" + kTare} << QStringList{} << Files{}
+        << "Zugriff verweigert: T47_0307.MEM.";
+}
+
+void TestAlibiRecords::storingFailsWithItsCause()
+{
+    QFETCH(QString, cause);
+    QFETCH(Files, before);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QStringList, shown);
+    QFETCH(Files, after);
+    QFETCH(QString, message);
+
+    std::optional<faultfs::TinyFs> fs;
+    if (cause == QLatin1String("size limit"))
+        QVERIFY(QDir::setCurrent(m_work->path()));
+    else
+        mountWorkFolder(fs, cause == QLatin1String("disk full") ? "size=16k" : "size=64k,mode=755");
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        writeFile(work(it.key()), it.value());
+    startReader();
+
+    {
+        std::optional<faultfs::FileSizeLimit> limit;
+        std::optional<faultfs::AsUser> user;
+        if (cause == QLatin1String("disk full"))
+            QVERIFY(fs->fill());
+        else if (cause == QLatin1String("read-only"))
+            QVERIFY(fs->setReadOnly(true));
+        else if (cause == QLatin1String("user"))
+            user.emplace();
+        else // room for one more record and a third of the next
+            limit.emplace(before.first().size() + kPlain.size() + 2 + 15);
+        for (const QByteArray &reply : replies) {
+            form().queueRequest(QByteArray()); // the link has taken what was asked for
+            form().rxBuf() = reply;
+            guard::run([&] { form().evaluateReply(); });
+        }
+    }
+
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().icon, Dialogs::Icon::Error);
+    QCOMPARE(m_dialogs->messages.first().text, message);
+    QCOMPARE(display(), shown);
+    QCOMPARE(form().link().TxRequest, QByteArray());
+    QStringList present = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
+    present.removeAll(QStringLiteral("KORAB.SYS"));
+    present.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(present, QStringList(after.keys()));
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        QCOMPARE(readAll(work(it.key())), it.value());
 }
 
 // ----------------------------------------------------------------- display
@@ -530,6 +642,40 @@ void TestAlibiRecords::readOutStopsWhenARecordCannotBeStored()
     QCOMPARE(requests(), (QStringList{"401", "400"}));
     QCOMPARE(display(), QStringList{kPlainShown});
     QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain}));
+}
+
+// The disk fills up part-way through a read-out: the record that does not fit
+// leaves no trace in its file and the read-out stops there. Once there is room
+// again, the next read-out stores every record as a line of its own.
+void TestAlibiRecords::readOutGoesOnCleanlyAfterAFullDisk()
+{
+    std::optional<faultfs::TinyFs> fs;
+    mountWorkFolder(fs, "size=16k");
+    const QString dec = work(QStringLiteral("T47_1226.MEM"));
+    const QByteArray block = nearlyFullBlock();
+    writeFile(dec, block);
+    QVERIFY(fs->fill());
+    m_scale->records = {kPlain, kBadSum, kTare};
+    startReader();
+
+    form().BSer->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
+    QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Schreibfehler: T47_1226.MEM."));
+    QCOMPARE(form().link().TxRequest, QByteArray()); // the read-out stops: nothing asked for
+    QCOMPARE(requests(), (QStringList{"401", "400"}));
+    QCOMPARE(display(), QStringList{kPlainShown});
+    QCOMPARE(readAll(dec), block + lines({kPlain}));
+
+    fs->freeSpace();
+    m_dialogs->messages.clear();
+    form().BSer->click();
+    waitForRequests(7);
+    QCOMPARE(requests(), (QStringList{"401", "400", "401", "400", "400", "400", "41"}));
+    QTRY_COMPARE(display(), (QStringList{kPlainShown, QString::fromLatin1(kChecksumErrorLine),
+                                         kTareShown, QStringLiteral("Ende")}));
+    QCOMPARE(readAll(dec), block + lines({kPlain, kPlain, kBadSum}));
+    QCOMPARE(readAll(work(QStringLiteral("T47_0307.MEM"))), lines({kTare}));
+    QVERIFY(m_dialogs->messages.isEmpty());
 }
 
 void TestAlibiRecords::unattendedRun()

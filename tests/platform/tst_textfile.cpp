@@ -1,10 +1,69 @@
 #include "errors.h"
+#include "faultfs.h"
 #include "textfile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A record line; with its CR LF it takes 45 bytes of a file.
+const QByteArray kLine = "00012317122026143005  12.50kg   0.00  23392";
+constexpr int kLineBytes = 45;
+// A file whose last 4 KiB block has room for one such line but not two.
+const QByteArray kNearlyFullBlock = QByteArray(4096 - 60 - 2, 'x') + "\r\n";
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString &path, const QByteArray &content, QFile::Permissions rights = {})
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), content.size());
+    f.close();
+    if (rights)
+        QVERIFY(f.setPermissions(rights));
+}
+
+// Everything a folder holds, hidden names too: a failed write leaves nothing behind.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A fresh folder that an ordinary user may look into.
+std::unique_ptr<QTemporaryDir> openFolder()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (dir->isValid())
+        ::chmod(QFile::encodeName(dir->path()).constData(), 0755);
+    return dir;
+}
+
+void runStep(TextFile &f, const QString &step)
+{
+    if (step == QLatin1String("reset"))
+        f.reset();
+    else if (step == QLatin1String("append"))
+        f.append();
+    else
+        f.rewrite();
+}
+
+} // namespace
 
 class TstTextFile : public QObject {
     Q_OBJECT
@@ -171,7 +230,7 @@ private slots:
         QTest::newRow("close closed") << "close closed" << 103;
         QTest::newRow("read output") << "read output" << 104;
         QTest::newRow("write input") << "write input" << 105;
-        QTest::newRow("rewrite in missing folder") << "rewrite nofolder" << 2;
+        QTest::newRow("rewrite in missing folder") << "rewrite nofolder" << 3;
     }
     void errors()
     {
@@ -208,6 +267,244 @@ private slots:
         } catch (const InOutError &e) {
             QCOMPARE(e.code(), code);
         }
+    }
+
+    // The error number and its text follow the system's cause of a failed opening.
+    void openingFailsWithItsCause_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("target"); // within the folder that holds "f.txt"
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QString missing = QStringLiteral("Datei nicht gefunden");
+        const QString noPath = QStringLiteral("Pfad nicht gefunden");
+        const QString denied = QStringLiteral("Zugriff verweigert");
+        QTest::newRow("reset, no such file") << ""
+                                             << "reset"
+                                             << "new.txt" << 2 << missing;
+        QTest::newRow("append, no such file") << ""
+                                              << "append"
+                                              << "new.txt" << 2 << missing;
+        QTest::newRow("reset, no such folder") << ""
+                                               << "reset"
+                                               << "no/x.txt" << 3 << noPath;
+        QTest::newRow("append, no such folder") << ""
+                                                << "append"
+                                                << "no/x.txt" << 3 << noPath;
+        QTest::newRow("rewrite, no such folder") << ""
+                                                 << "rewrite"
+                                                 << "no/x.txt" << 3 << noPath;
+        QTest::newRow("rewrite, a file where the folder should be") << ""
+                                                                    << "rewrite"
+                                                                    << "f.txt/x.txt" << 3 << noPath;
+        QTest::newRow("rewrite a folder") << ""
+                                          << "rewrite"
+                                          << "." << 5 << denied;
+        QTest::newRow("rewrite a new file, read-only mount") << "read-only"
+                                                             << "rewrite"
+                                                             << "new.txt" << 5 << denied;
+        QTest::newRow("rewrite a file, read-only mount") << "read-only"
+                                                         << "rewrite"
+                                                         << "f.txt" << 5 << denied;
+        QTest::newRow("append, read-only mount") << "read-only"
+                                                 << "append"
+                                                 << "f.txt" << 5 << denied;
+        QTest::newRow("rewrite a new file, folder without rights") << "user"
+                                                                   << "rewrite"
+                                                                   << "new.txt" << 5 << denied;
+        QTest::newRow("rewrite a file without rights") << "user"
+                                                       << "rewrite"
+                                                       << "f.txt" << 5 << denied;
+        QTest::newRow("append without rights") << "user"
+                                               << "append"
+                                               << "f.txt" << 5 << denied;
+        QTest::newRow("reset without rights") << "user"
+                                              << "reset"
+                                              << "f.txt" << 5 << denied;
+        QTest::newRow("rewrite a new file, no file left to make")
+            << "no inode"
+            << "rewrite"
+            << "new.txt" << 101 << QStringLiteral("Schreibfehler");
+    }
+    void openingFailsWithItsCause()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, step);
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const auto dir = openFolder();
+        QVERIFY(dir->isValid());
+        // The folder is root's and open to look into; the file only to root and its group.
+        faultfs::TinyFs fs(dir->path(), cause == QLatin1String("no inode")
+                                            ? QByteArray("size=64k,mode=755,nr_inodes=2")
+                                            : QByteArray("size=64k,mode=755"));
+        QVERIFY2(fs.isValid(), qPrintable(fs.error()));
+        const QString existing = dir->filePath(QStringLiteral("f.txt"));
+        put(existing, "old\r\n",
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        if (cause == QLatin1String("read-only"))
+            QVERIFY(fs.setReadOnly(true));
+        const QStringList before = entries(dir->path());
+
+        const QString name = dir->filePath(target);
+        TextFile f(name);
+        std::optional<InOutError> raised;
+        {
+            std::optional<faultfs::AsUser> user;
+            if (cause == QLatin1String("user"))
+                user.emplace();
+            try {
+                runStep(f, step);
+            } catch (const InOutError &e) {
+                raised = e;
+            }
+        }
+        QVERIFY2(raised, "no error raised");
+        QCOMPARE(raised->code(), code);
+        QCOMPARE(raised->message(), text + QStringLiteral(": ") + name);
+        QCOMPARE(contentOf(existing), QByteArray("old\r\n"));
+        QCOMPARE(entries(dir->path()), before);
+    }
+
+    // A line that does not fit (a full disk, a file-size limit) is not in the
+    // file: appending leaves the lines before it, a rewrite the old file. Once
+    // the fault is gone, writing goes on from a clean file.
+    void failedWriteLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+        QTest::addColumn<int>("failsAt");       // of two lines written
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray line = kLine + "\r\n";
+        const QByteArray none = "<missing>";
+        QTest::newRow("disk full, append: line 1 fits, line 2 does not")
+            << "disk full"
+            << "append" << kNearlyFullBlock << 1 << kNearlyFullBlock + line;
+        QTest::newRow("disk full, rewrite of a file")
+            << "disk full"
+            << "rewrite" << kNearlyFullBlock << 0 << kNearlyFullBlock;
+        QTest::newRow("disk full, rewrite of a new file") << "disk full"
+                                                          << "rewrite" << none << 0 << none;
+        QTest::newRow("size limit, append")
+            << "size limit"
+            << "append" << kNearlyFullBlock << 1 << kNearlyFullBlock + line;
+        QTest::newRow("size limit, rewrite of a file")
+            << "size limit"
+            << "rewrite" << kNearlyFullBlock << 1 << kNearlyFullBlock;
+        QTest::newRow("size limit, rewrite of a new file") << "size limit"
+                                                           << "rewrite" << none << 1 << none;
+    }
+    void failedWriteLeavesTheFileAsItWas()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, step);
+        QFETCH(QByteArray, before);
+        QFETCH(int, failsAt);
+        QFETCH(QByteArray, after);
+        const auto dir = openFolder();
+        QVERIFY(dir->isValid());
+        std::optional<faultfs::TinyFs> fs;
+        if (cause == QLatin1String("disk full")) {
+            fs.emplace(dir->path(), "size=16k");
+            QVERIFY2(fs->isValid(), qPrintable(fs->error()));
+        }
+        const QString name = dir->filePath(QStringLiteral("T47_1226.MEM"));
+        if (before != "<missing>")
+            put(name, before);
+        if (fs)
+            QVERIFY(fs->fill());
+        const QStringList entriesBefore = entries(dir->path());
+
+        std::optional<InOutError> raised;
+        int written = 0;
+        {
+            std::optional<faultfs::FileSizeLimit> limit;
+            if (!fs) // room for one line and a third of the next
+                limit.emplace((step == QLatin1String("append") ? before.size() : 0) + kLineBytes +
+                              15);
+            TextFile f(name);
+            try {
+                runStep(f, step);
+                for (; written < 2; ++written)
+                    f.writeLine(kLine);
+                f.close();
+            } catch (const InOutError &e) {
+                raised = e;
+            }
+            QVERIFY2(raised, "no error raised");
+            QCOMPARE(written, failsAt);
+            QCOMPARE(raised->code(), 101);
+            QCOMPARE(raised->message(), QStringLiteral("Schreibfehler: ") + name);
+            // Closing after the failure puts no half-written content in place.
+            bool closeRaised = false;
+            try {
+                f.close();
+            } catch (const InOutError &e) {
+                closeRaised = true;
+                QCOMPARE(e.code(), 101);
+            }
+            QCOMPARE(closeRaised, step == QLatin1String("rewrite"));
+        }
+        QCOMPARE(contentOf(name), after);
+        QCOMPARE(entries(dir->path()), entriesBefore);
+
+        // The fault gone, the next line follows the last whole one.
+        if (fs)
+            fs->freeSpace();
+        TextFile again(name);
+        if (step == QLatin1String("append"))
+            again.append();
+        else
+            again.rewrite();
+        again.writeLine(kLine);
+        again.close();
+        QCOMPARE(contentOf(name),
+                 (step == QLatin1String("append") ? after : QByteArray()) + kLine + "\r\n");
+    }
+
+    // A rewrite replaces the content of the file the name stands for, and only that.
+    void rewriteReplacesTheContent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a file with rights of its own") << "rights";
+        QTest::newRow("through a link") << "link";
+        QTest::newRow("a user's file in a folder the user may not write") << "user";
+    }
+    void rewriteReplacesTheContent()
+    {
+        QFETCH(QString, how);
+        const auto dir = openFolder();
+        QVERIFY(dir->isValid());
+        const QString file = dir->filePath(QStringLiteral("f.txt"));
+        const QFile::Permissions rights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        put(file, "old line\r\nsecond\r\n", rights);
+        QString name = file;
+        if (how == QLatin1String("link")) {
+            name = dir->filePath(QStringLiteral("link.txt"));
+            QVERIFY(QFile::link(QStringLiteral("f.txt"), name));
+        }
+        if (how == QLatin1String("user"))
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        const QStringList before = entries(dir->path());
+        {
+            std::optional<faultfs::AsUser> user;
+            if (how == QLatin1String("user"))
+                user.emplace();
+            TextFile f(name);
+            f.rewrite();
+            f.writeLine("new");
+            f.close();
+        }
+        QCOMPARE(contentOf(file), QByteArray("new\r\n"));
+        QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
+                 rights & ~(QFile::ReadUser | QFile::WriteUser));
+        QCOMPARE(QFileInfo(file).ownerId(), how == QLatin1String("user") ? 65534u : 0u);
+        QCOMPARE(entries(dir->path()), before);
+        if (how == QLatin1String("link"))
+            QCOMPARE(QFileInfo(name).symLinkTarget(), file);
     }
 
     void existsIsForFilesOnly()

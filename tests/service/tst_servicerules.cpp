@@ -207,7 +207,7 @@ void TestServiceRules::macPoolAddressAndFile()
 {
     QCOMPARE(macpool::address(0x00A0B1, 0x000123), QByteArray("00:A0:B1:00:01:23"));
     QCOMPARE(macpool::address(0xA0B1, 0), QByteArray("00:A0:B1:00:00:00"));
-    QCOMPARE(macpool::fileContent(0xA0B1, 0x124), QByteArray("00A0B1\r\n000124\r\n"));
+    QCOMPARE(macpool::fileLines(0xA0B1, 0x124), (QByteArrayList{"00A0B1", "000124"}));
 }
 
 QTEST_APPLESS_MAIN(TestServiceRules)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The file calls under TextFile, made on the system's own calls so that a
+// failure shows at the call that caused it and its cause is known. Each
+// returns 0 or a runtime error number (see TextFile).
+namespace fileio {
+
+// Runtime error numbers.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadError = 100;
+inline constexpr int kWriteError = 101;
+
+// The runtime error number for the system error err of an operation on the
+// file name; fallback when the cause has no number of its own.
+int ioCode(int err, const QString &name, int fallback);
+
+// The whole file. An error leaves data empty.
+int readAll(const QString &name, QByteArray *data);
+
+// A file written in whole pieces: a write that fails is cut back out of the
+// file, so the file ends with the last piece written whole.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { abandon(); }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // The pieces go into a new file beside name, which takes its place at
+    // close(); until then an existing file stays as it was, and after a failed
+    // write it stays so. Where no file can be made beside it (a folder the
+    // user may not write, a device), name itself is truncated and written.
+    int replace(const QString &name);
+    // The pieces go at the end of the existing file name.
+    int append(const QString &name);
+    int write(const QByteArray &piece);
+    // A close that fails cuts the file back to its length at the opening.
+    int close();
+    // Closes without a word: appended pieces stay, a replacement is dropped.
+    // Every opening starts with it.
+    void abandon();
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int openInPlace(const QByteArray &path);
+    int failWrite(int err);
+
+    QString m_name;      // as the caller gave it, for the cause of an error
+    QByteArray m_path;   // the file being written
+    QByteArray m_target; // the file a replacement takes the place of; empty when in place
+    int m_fd = -1;
+    off_t m_opened = 0; // length at the opening
+    off_t m_good = 0;   // length after the last whole piece
+    int m_failed = 0;   // a replacement's failed write: it never takes the place
+    bool m_replacing = false; // a replacement of an existing file
+};
+
+} // namespace fileio
