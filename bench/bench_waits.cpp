@@ -5,6 +5,7 @@
 //   bench_waits
 #include "benchstats.h"
 #include "comport.h"
+#include "comportfixture.h"
 #include "hostlookup.h"
 #include "simscale.h"
 
@@ -64,11 +65,8 @@ void serialWrites()
 {
     constexpr int kBatch = 1000;
     SimScale scale(2);
-    qputenv("T47_COM9", scale.slavePath().toLocal8Bit());
     ComPort port;
-    port.ComNumber = 9;
-    port.Parity = ComPort::NoParity;
-    port.open();
+    openPortOn(port, 9, scale.slavePath());
     QList<double> viaPort;
     for (int s = 0; s < kSeries; ++s) {
         QElapsedTimer t;

@@ -1,4 +1,5 @@
 #include "comport.h"
+#include "comportfixture.h"
 #include "errors.h"
 #include "scripteddialogs.h"
 #include "simscale.h"
@@ -165,11 +166,8 @@ private slots:
     void heldPortRefused()
     {
         SimScale scale(0);
-        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
         ComPort holder;
-        holder.ComNumber = 7;
-        holder.Parity = ComPort::NoParity;
-        holder.open();
+        openPortOn(holder, 7, scale.slavePath());
         ComPort port;
         port.ComNumber = 7;
         port.Parity = ComPort::NoParity;
@@ -267,11 +265,8 @@ private slots:
     void traffic()
     {
         SimScale scale(0);
-        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
         ComPort port;
-        port.ComNumber = 7;
-        port.Parity = ComPort::NoParity;
-        port.open();
+        openPortOn(port, 7, scale.slavePath());
         QSignalSpy avail(&port, &ComPort::triggerAvail);
         scale.sendRaw(QByteArray("\x02"
                                  "40\xff",
@@ -330,11 +325,8 @@ private slots:
         QTemporaryDir dir;
         SimScale scale(0);
         scale.setLinkPath(dir.filePath(QStringLiteral("ttyScale")));
-        qputenv("T47_COM7", scale.linkPath().toLocal8Bit());
         ComPort port;
-        port.ComNumber = 7;
-        port.Parity = ComPort::NoParity;
-        port.open();
+        openPortOn(port, 7, scale.linkPath());
         port.writeChar('a');
         QTRY_COMPARE(scale.received(), QByteArray("a"));
         scale.clearLog();
@@ -361,11 +353,8 @@ private slots:
     {
         DeafDevice device;
         QVERIFY(!device.path.isEmpty());
-        qputenv("T47_COM7", device.path.toLocal8Bit());
         ComPort port;
-        port.ComNumber = 7;
-        port.Parity = ComPort::NoParity;
-        port.open();
+        openPortOn(port, 7, device.path);
         // More than any pty holds: the rest waits in the port.
         const int burst = 256 * 1024;
         for (int i = 0; i < burst; ++i)
@@ -413,11 +402,8 @@ int trickleProbe()
     DeafDevice device;
     if (device.path.isEmpty())
         return 1;
-    qputenv("T47_COM9", device.path.toLocal8Bit());
     ComPort port;
-    port.ComNumber = 9;
-    port.Parity = ComPort::NoParity;
-    port.open();
+    openPortOn(port, 9, device.path);
     for (int i = 0; i < 1024 * 1024; ++i)
         port.writeChar('x');
     std::atomic<bool> stop{false};
