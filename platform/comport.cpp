@@ -4,15 +4,31 @@
 #include "errors.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTimer>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#endif
 
 namespace {
 
-// How long closing waits for written characters to leave.
-constexpr int kDrainTimeoutMs = 2000;
+// A device that has taken no character for this long while characters wait
+// for it counts as stalled: the next write raises, and closing does not wait
+// for it. It also bounds the whole of closing.
+constexpr int kStallMs = 2000;
+
+#ifdef Q_OS_UNIX
+// The descriptor's state now: hung up (the device went away) or in error.
+bool hungUp(qintptr fd)
+{
+    pollfd p{int(fd), 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+#endif
 
 QString parityText(ComPort::ParityMode p)
 {
@@ -38,11 +54,22 @@ ComPort::ComPort(QObject *parent)
     , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &ComPort::deliver);
+    connect(m_port, &QSerialPort::bytesWritten, this, [this] { m_lastProgress.start(); });
     // A vanished device (an adapter pulled out) closes the port; the next
-    // write opens it again or raises.
+    // write opens it again or raises. Its descriptor refuses writes, and reads
+    // end of file, which QSerialPort reports as a read error (over and over,
+    // while the port stays open).
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && m_port->isOpen())
+        if (!m_port->isOpen())
+            return;
+        bool lost = e == QSerialPort::ResourceError || e == QSerialPort::WriteError;
+#ifdef Q_OS_UNIX
+        lost = lost || (e == QSerialPort::ReadError && hungUp(m_port->handle()));
+#endif
+        if (lost) {
+            m_lossReason = m_port->errorString();
             m_port->close();
+        }
     });
 }
 
@@ -181,10 +208,44 @@ void ComPort::close()
 {
     if (!m_port->isOpen())
         return;
-    // The last acknowledgement of a read-out must reach the scale.
-    while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(kDrainTimeoutMs)) {
+    // The last acknowledgement of a read-out must reach the scale, but a
+    // device that takes nothing more must not hold the program: one deadline
+    // for the whole drain, none at all when the device has stalled already.
+    const QDeadlineTimer deadline(stalled() ? 0 : kStallMs);
+    while (m_port->isOpen() && m_port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+#ifdef Q_OS_UNIX
+        // On the descriptor itself: QSerialPort's own wait reads, and
+        // announces what it read, in the middle of the close.
+        pollfd p{int(m_port->handle()), POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0)
+            m_port->flush();
+#else
+        m_port->waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 0)));
+#endif
     }
-    m_port->close();
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+bool ComPort::stalled() const
+{
+    return m_port->isOpen() && m_port->bytesToWrite() > 0 && m_lastProgress.hasExpired(kStallMs);
+}
+
+void ComPort::handOver()
+{
+#ifdef Q_OS_UNIX
+    // Only what the device takes at once: a write never waits. A device that
+    // has gone reports itself writable (hung up), so the write is tried and fails.
+    pollfd p{int(m_port->handle()), POLLOUT, 0};
+    if (::poll(&p, 1, 0) > 0)
+        m_port->flush();
+#else
+    m_port->flush();
+#endif
 }
 
 void ComPort::writeChar(char c)
@@ -194,9 +255,23 @@ void ComPort::writeChar(char c)
             throw PlatformError(QStringLiteral("Die serielle Schnittstelle ist geschlossen"));
         open();
     }
-    if (m_port->write(&c, 1) != 1)
+    const auto fail = [this](const QString &reason) {
         throw PlatformError(QStringLiteral("Schreibfehler auf der seriellen Schnittstelle %1: %2")
-                                .arg(m_device, m_port->errorString()));
+                                .arg(m_device, reason));
+    };
+    if (stalled())
+        fail(QStringLiteral("das Gerät nimmt keine Zeichen mehr an"));
+    if (m_port->bytesToWrite() == 0)
+        m_lastProgress.start();
+    m_lossReason.clear();
+    if (m_port->write(&c, 1) != 1)
+        fail(m_port->errorString());
+    // QSerialPort only queues the character; it goes to the device now, so a
+    // device that has gone away raises here, while the caller can still close
+    // and send again, and not later, when the caller waits for an answer.
+    handOver();
+    if (!m_port->isOpen())
+        fail(m_lossReason.isEmpty() ? m_port->errorString() : m_lossReason);
 }
 
 char ComPort::readChar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -35,12 +36,15 @@ public:
     // On a failure the port stays closed.
     void open();
     // Hands on what was written, then closes; received data not yet read is
-    // dropped. Does nothing when closed.
+    // dropped. A device that takes nothing more ends the hand-over after a
+    // bounded wait. Does nothing when closed.
     void close();
     void setOpen(bool open) { open ? this->open() : close(); }
     bool isOpen() const;
 
-    // Hands one character to the output buffer.
+    // Hands one character on to the device, at once when the device has
+    // room, else after what is queued. Raises when the device has gone (the
+    // port is then closed) or has taken nothing for a while.
     void writeChar(char c);
     // The next received character; raises when none is there.
     char readChar();
@@ -59,9 +63,13 @@ signals:
 private:
     void deliver();
     void applySettings();
+    void handOver();
+    bool stalled() const;
     [[noreturn]] void failOpen(const QString &reason);
 
     QSerialPort *m_port;
     QString m_device;
+    QString m_lossReason;         // why the port closed itself, for the write that noticed
+    QElapsedTimer m_lastProgress; // since the device last took characters
     bool m_choosing = false;
 };

@@ -6,11 +6,11 @@
 #include "ftpdata.h"
 #include "ftpfault.h"
 #include "ftpreceivers.h"
+#include "hostlookup.h"
 #include "text8.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <cerrno>
 
 namespace {
@@ -200,29 +200,9 @@ void FtpClient::failConnection(const QString &message, int code, bool sayGoodbye
 
 QHostAddress FtpClient::resolveHost(const QString &host)
 {
-    QHostAddress address;
-    if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol)
-        return address;
-    address.clear();
-    if (!host.isEmpty()) {
-        const std::shared_ptr<bool> alive = m_alive;
-        EventWait wait(timeout());
-        auto context = std::make_unique<QObject>();
-        const int id = QHostInfo::lookupHost(host, context.get(), [&](const QHostInfo &info) {
-            for (const QHostAddress &a : info.addresses()) {
-                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    address = a;
-                    break;
-                }
-            }
-            wait.done();
-        });
-        if (!wait.exec())
-            QHostInfo::abortHostLookup(id);
-        // Without its context a late answer goes nowhere.
-        context.reset();
-        requireAlive(alive);
-    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const QHostAddress address = hostlookup::lookupIPv4(host, timeout());
+    requireAlive(alive);
     if (address.isNull())
         throw Fault::failed(QStringLiteral("FTP host \"%1\" not found").arg(host));
     return address;

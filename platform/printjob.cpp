@@ -1,10 +1,22 @@
 #include "printjob.h"
 
 #include "errors.h"
+#include "eventwait.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPrinter>
+
+namespace {
+
+// A page handed to the spooler lets what is due run (ticks, serial data,
+// datagrams, clicks), once, through the platform's one bounded nested loop.
+void letDueEventsRun()
+{
+    EventWait pass(0);
+    pass.exec();
+}
+
+} // namespace
 
 PrintJob::PrintJob(QPrinter *printer) : m_printer(printer) {}
 
@@ -58,7 +70,7 @@ void PrintJob::newPage()
     requirePrinting();
     if (!m_printer->newPage())
         throw PlatformError(QStringLiteral("Die neue Seite kann nicht gedruckt werden"));
-    QCoreApplication::processEvents();
+    letDueEventsRun();
 }
 
 void PrintJob::end()
@@ -66,7 +78,7 @@ void PrintJob::end()
     requirePrinting();
     if (!m_painter.end())
         throw PlatformError(QStringLiteral("Der Druckauftrag kann nicht abgeschlossen werden"));
-    QCoreApplication::processEvents();
+    letDueEventsRun();
 }
 
 void printLines(PrintJob &job, const QStringList &lines, quint16 y)

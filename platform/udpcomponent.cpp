@@ -1,7 +1,7 @@
 #include "udpcomponent.h"
 
 #include "errors.h"
-#include "eventwait.h"
+#include "hostlookup.h"
 
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -9,48 +9,6 @@
 #include <QPointer>
 #include <QUdpSocket>
 #include <cerrno>
-
-namespace {
-
-bool parseDottedIPv4(const QString &text, QHostAddress *out)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    quint32 value = 0;
-    for (const QString &p : parts) {
-        bool ok = false;
-        const uint n = p.toUInt(&ok, 10);
-        if (!ok || p.isEmpty() || n > 255)
-            return false;
-        value = (value << 8) | n;
-    }
-    *out = QHostAddress(value);
-    return true;
-}
-
-// One lookup, waiting in a nested loop so the program keeps running meanwhile.
-QHostAddress lookupOnce(const QString &host)
-{
-    QHostAddress found;
-    EventWait wait(UdpComponent::kLookupTimeoutMs);
-    auto *context = new QObject;
-    QHostInfo::lookupHost(host, context, [&found, &wait](const QHostInfo &info) {
-        for (const QHostAddress &a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                found = a;
-                break;
-            }
-        }
-        wait.done();
-    });
-    wait.exec();
-    // Deleting the context drops a late answer instead of calling into a dead frame.
-    delete context;
-    return found;
-}
-
-} // namespace
 
 UdpComponent::UdpComponent(QObject *parent) : QObject(parent) {}
 
@@ -84,13 +42,10 @@ void UdpComponent::setLocalPort(int port)
 
 QHostAddress UdpComponent::resolve(const QString &host)
 {
-    QHostAddress address;
-    if (parseDottedIPv4(host, &address))
-        return address;
-    if (!host.trimmed().isEmpty()) {
-        for (int attempt = 0; attempt < 2 && address.isNull(); ++attempt)
-            address = lookupOnce(host);
-    }
+    QHostAddress address = hostlookup::lookupIPv4(host);
+    // A failed look-up is tried once more.
+    if (address.isNull())
+        address = hostlookup::lookupIPv4(host);
     if (address.isNull())
         throw PlatformError(QStringLiteral("Host Lookup Canceled"));
     return address;
@@ -138,10 +93,6 @@ QString localHostAddress()
     const QString name = QHostInfo::localHostName();
     if (name.isEmpty())
         return QStringLiteral("0.0.0.0");
-    const QHostInfo info = QHostInfo::fromName(name);
-    for (const QHostAddress &a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    }
-    return QString();
+    const QHostAddress address = hostlookup::lookupIPv4(name);
+    return address.isNull() ? QString() : address.toString();
 }

@@ -15,8 +15,6 @@ class UdpComponent : public QObject {
 public:
     // The component receives at most this many bytes of a datagram.
     static constexpr int kMaxReceive = 2048;
-    // A host-name lookup that takes longer counts as failed.
-    static constexpr int kLookupTimeoutMs = 5000;
 
     explicit UdpComponent(QObject *parent = nullptr);
     ~UdpComponent() override;
@@ -37,7 +35,8 @@ public:
     // The datagram of the current dataReceived event (at most kMaxReceive bytes).
     QByteArray readStream() const { return m_last; }
 
-    // Resolves a dotted IPv4 text directly, anything else by two lookups.
+    // Resolves a dotted IPv4 text directly, anything else by two look-ups,
+    // each bounded (hostlookup.h).
     static QHostAddress resolve(const QString &host);
 
 signals:

@@ -1,6 +1,8 @@
 #include "simscale.h"
 
+#include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
@@ -17,6 +19,27 @@ SimScale::SimScale(int mode, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
 {
+    plugIn();
+}
+
+SimScale::~SimScale()
+{
+    unplug();
+}
+
+void SimScale::setLinkPath(const QString &path)
+{
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+    m_linkPath = path;
+    if (!m_linkPath.isEmpty() && isPluggedIn() && !QFile::link(m_slavePath, m_linkPath))
+        qFatal("cannot link %s", qPrintable(m_linkPath));
+}
+
+void SimScale::plugIn()
+{
+    if (isPluggedIn())
+        return;
     char name[128] = {};
     struct termios raw {};
     cfmakeraw(&raw);
@@ -32,14 +55,40 @@ SimScale::SimScale(int mode, QObject *parent)
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &SimScale::flushOut);
+    setLinkPath(m_linkPath);
 }
 
-SimScale::~SimScale()
+void SimScale::unplug()
 {
+    if (!isPluggedIn())
+        return;
+    // The path goes first, so nothing opens the device as it goes.
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
     delete m_notifier;
+    m_notifier = nullptr;
     delete m_writeNotifier;
+    m_writeNotifier = nullptr;
     ::close(m_slave);
     ::close(m_master);
+    m_slave = m_master = -1;
+    m_slavePath.clear();
+    m_out.clear();
+    m_inRequest = false;
+    m_dlePending = false;
+    m_answersBeforePull = 0;
+}
+
+void SimScale::setReplug(int every, int downMs)
+{
+    m_replugEvery = every;
+    m_replugDownMs = downMs;
+}
+
+void SimScale::pullOut()
+{
+    unplug();
+    QTimer::singleShot(m_replugDownMs, this, &SimScale::plugIn);
 }
 
 PtyLineSettings SimScale::currentSettings() const
@@ -56,7 +105,7 @@ void SimScale::clearLog()
 void SimScale::readMaster()
 {
     char buf[512];
-    for (;;) {
+    while (isPluggedIn()) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n <= 0) return;
         for (ssize_t i = 0; i < n; ++i)
@@ -74,6 +123,8 @@ void SimScale::sendRaw(const QByteArray &bytes)
 
 void SimScale::flushOut()
 {
+    if (!isPluggedIn())
+        return;
     while (!m_out.isEmpty()) {
         const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
         if (n <= 0) {
@@ -91,7 +142,13 @@ void SimScale::onByte(char c)
     const char start = m_mode == 1 ? SOH : STX;
     if (!m_inRequest) {
         // Outside a request the program's answers to our frames (DLE, ENQ,
-        // ACK) need nothing from us.
+        // ACK) need nothing from us, but tell when a frame has arrived.
+        if (m_answersBeforePull > 0 && c == (m_mode == 0 ? DLE : ACK) &&
+            --m_answersBeforePull == 0) {
+            // Not from inside the read notifier that unplugging deletes.
+            QTimer::singleShot(0, this, &SimScale::pullOut);
+            return;
+        }
         if (c == start) {
             m_inRequest = true;
             m_dlePending = false;
@@ -139,9 +196,13 @@ void SimScale::answer(const QByteArray &request)
     emit requestReceived(request);
     if (request == "401") m_next = 0;
     if (request == "401" || request == "400") {
-        if (m_next < records.size())
+        if (m_next < records.size()) {
             sendFrame("40" + records[m_next++]);
-        else
+            // Mode 0 answers the frame's start and end with a DLE each; mode 1
+            // its end with an ACK.
+            if (m_replugEvery > 0 && m_next % m_replugEvery == 0 && m_mode != 2)
+                m_answersBeforePull = m_mode == 0 ? 2 : 1;
+        } else
             sendFrame(QByteArray("40") + kEndMarker);
     } else if (request == "41") {
         sendFrame("41");

@@ -9,7 +9,8 @@
 
 // The real program against the simulated scale over a pty: an unattended
 // read-out ("/a") in each framing mode, from the first request to the end of
-// the program.
+// the program; also with the scale's adapter pulled out between records and
+// plugged back in at the same path.
 class TstAlibiEndToEnd : public QObject {
     Q_OBJECT
 
@@ -18,20 +19,32 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("faults");
-        QTest::newRow("mode 0") << 0 << int(SimScale::NoFault);
-        QTest::newRow("mode 1") << 1 << int(SimScale::NoFault);
-        QTest::newRow("mode 2") << 2 << int(SimScale::NoFault);
-        QTest::newRow("mode 0, noise on the line") << 0 << int(SimScale::Noise);
+        QTest::addColumn<int>("replugEvery"); // records; 0: the adapter stays
+        QTest::addColumn<int>("downMs");
+        QTest::newRow("mode 0") << 0 << int(SimScale::NoFault) << 0 << 0;
+        QTest::newRow("mode 1") << 1 << int(SimScale::NoFault) << 0 << 0;
+        QTest::newRow("mode 2") << 2 << int(SimScale::NoFault) << 0 << 0;
+        QTest::newRow("mode 0, noise on the line") << 0 << int(SimScale::Noise) << 0 << 0;
         QTest::newRow("mode 1, noise, no acknowledgements")
-            << 1 << int(SimScale::Noise | SimScale::NoAck);
+            << 1 << int(SimScale::Noise | SimScale::NoAck) << 0 << 0;
+        QTest::newRow("mode 0, pulled out after two records, back 1.5 s later")
+            << 0 << int(SimScale::NoFault) << 2 << 1500;
+        QTest::newRow("mode 1, pulled out after every record")
+            << 1 << int(SimScale::NoFault) << 1 << 300;
+        QTest::newRow("mode 0, pulled out after every record, back at once")
+            << 0 << int(SimScale::NoFault) << 1 << 0;
     }
     void readOut()
     {
         QFETCH(int, mode);
         QFETCH(int, faults);
+        QFETCH(int, replugEvery);
+        QFETCH(int, downMs);
         QTemporaryDir work;
         SimScale scale(mode);
         scale.setFaults(SimScale::Faults(faults));
+        scale.setLinkPath(work.filePath(QStringLiteral("ttyScale")));
+        scale.setReplug(replugEvery, downMs);
         scale.records = {"000001171220261015000012.50kg0000.00  12345",
                          "000002171220261016000013.50kg0000.00 TEXT   54321",
                          "000003301120261017000001.00kg0000.00  00042"};
@@ -44,7 +57,7 @@ private slots:
         QProcess program;
         program.setWorkingDirectory(work.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("T47_COM1"), scale.slavePath());
+        env.insert(QStringLiteral("T47_COM1"), scale.linkPath());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

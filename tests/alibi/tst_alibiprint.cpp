@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // The printout of the record display, printed to PDF and read back.
 class TestAlibiPrint : public QObject {
@@ -17,6 +18,8 @@ private slots:
     void pageBreak_data();
     void pageBreak();
     void breakOnReachingTheReserve();
+    void eventsRunAtEachPageHandOver_data();
+    void eventsRunAtEachPageHandOver();
     void unwritablePrinterRaises();
 
 private:
@@ -154,6 +157,31 @@ void TestAlibiPrint::breakOnReachingTheReserve()
     QCOMPARE(pdf.pages, 2);
     QCOMPARE(pdf.onPage(1).last().text, numbered(k).last());
     QCOMPARE(pdf.onPage(2).size(), 1);
+}
+
+void TestAlibiPrint::eventsRunAtEachPageHandOver_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one page: at the end of the job") << 2;
+    QTest::newRow("several pages: at every new page too") << 200;
+}
+
+// Timer ticks (the serial read-out's pacing) go on during a printout: the
+// message loop runs whenever a page goes to the spooler, once per page.
+void TestAlibiPrint::eventsRunAtEachPageHandOver()
+{
+    QFETCH(int, lines);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start();
+    const QString file = print(QStringLiteral("x"), numbered(lines));
+    tick.stop();
+    const PdfContent pdf = readPdf(file, *m_printer);
+    QVERIFY(lines < 100 || pdf.pages > 2);
+    QVERIFY2(ticks >= pdf.pages,
+             qPrintable(QStringLiteral("%1 ticks for %2 pages").arg(ticks).arg(pdf.pages)));
 }
 
 void TestAlibiPrint::unwritablePrinterRaises()

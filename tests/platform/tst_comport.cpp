@@ -1,4 +1,5 @@
 #include "comport.h"
+#include "comportfixture.h"
 #include "errors.h"
 #include "scripteddialogs.h"
 #include "simscale.h"
@@ -6,9 +7,61 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+// A bare pty whose master side nobody reads unless the test does: a device
+// that takes characters only as far as its queue has room.
+struct DeafDevice {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    DeafDevice()
+    {
+        char name[128] = {};
+        struct termios raw {};
+        cfmakeraw(&raw);
+        if (openpty(&master, &slave, name, &raw, nullptr) == 0) {
+            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+            path = QString::fromLocal8Bit(name);
+        }
+    }
+    ~DeafDevice()
+    {
+        ::close(slave);
+        ::close(master);
+    }
+    // Everything the device has queued so far.
+    QByteArray take() const
+    {
+        QByteArray got;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+            got.append(buf, n);
+        return got;
+    }
+};
+
+bool writeRaises(ComPort &port, char c)
+{
+    try {
+        port.writeChar(c);
+        return false;
+    } catch (const PlatformError &) {
+        return true;
+    }
+}
+
+} // namespace
 
 class TstComPort : public QObject {
     Q_OBJECT
@@ -113,11 +166,8 @@ private slots:
     void heldPortRefused()
     {
         SimScale scale(0);
-        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
         ComPort holder;
-        holder.ComNumber = 7;
-        holder.Parity = ComPort::NoParity;
-        holder.open();
+        openPortOn(holder, 7, scale.slavePath());
         ComPort port;
         port.ComNumber = 7;
         port.Parity = ComPort::NoParity;
@@ -215,11 +265,8 @@ private slots:
     void traffic()
     {
         SimScale scale(0);
-        qputenv("T47_COM7", scale.slavePath().toLocal8Bit());
         ComPort port;
-        port.ComNumber = 7;
-        port.Parity = ComPort::NoParity;
-        port.open();
+        openPortOn(port, 7, scale.slavePath());
         QSignalSpy avail(&port, &ComPort::triggerAvail);
         scale.sendRaw(QByteArray("\x02"
                                  "40\xff",
@@ -260,7 +307,119 @@ private slots:
         port.AutoOpen = false;
         QVERIFY_THROWS_EXCEPTION(PlatformError, port.writeChar('x'));
     }
+
+    // The device goes away under the open port (an adapter pulled out), and
+    // comes back at the same path. The first write after the loss raises,
+    // whether the port has noticed the loss by then or not, so the link can
+    // close and repeat its step; while the device is away every write raises;
+    // once it is back the next write opens it and goes through.
+    void lostDeviceRaisesAtTheWrite_data()
+    {
+        QTest::addColumn<bool>("noticedFirst");
+        QTest::newRow("write before the loss is noticed") << false;
+        QTest::newRow("loss noticed first") << true;
+    }
+    void lostDeviceRaisesAtTheWrite()
+    {
+        QFETCH(bool, noticedFirst);
+        QTemporaryDir dir;
+        SimScale scale(0);
+        scale.setLinkPath(dir.filePath(QStringLiteral("ttyScale")));
+        ComPort port;
+        openPortOn(port, 7, scale.linkPath());
+        port.writeChar('a');
+        QTRY_COMPARE(scale.received(), QByteArray("a"));
+        scale.clearLog();
+
+        for (int round = 0; round < 3; ++round) {
+            scale.unplug();
+            if (noticedFirst)
+                QTRY_VERIFY(!port.isOpen()); // and no longer busy with a dead descriptor
+            QVERIFY2(writeRaises(port, 'x'), "a write into a device that is gone went unnoticed");
+            QVERIFY(!port.isOpen());
+            QVERIFY(writeRaises(port, 'x')); // opening fails while it is away
+            scale.plugIn();
+            port.writeChar('b');
+            QVERIFY(port.isOpen());
+            QTRY_COMPARE(scale.received(), QByteArray("b"));
+            scale.clearLog();
+        }
+    }
+
+    // A device that takes no more characters: writes go on only until it has
+    // taken nothing for a while, then raise instead of queueing without end;
+    // closing then does not wait for it. The next write opens the port again.
+    void stalledDeviceRaises()
+    {
+        DeafDevice device;
+        QVERIFY(!device.path.isEmpty());
+        ComPort port;
+        openPortOn(port, 7, device.path);
+        // More than any pty holds: the rest waits in the port.
+        const int burst = 256 * 1024;
+        for (int i = 0; i < burst; ++i)
+            port.writeChar('x');
+        QTRY_VERIFY_WITH_TIMEOUT(writeRaises(port, 'y'), 10000);
+        QVERIFY(port.isOpen()); // still there, only stalled
+        port.close();
+        QVERIFY(!port.isOpen());
+        const qsizetype taken = device.take().size();
+        QVERIFY2(taken > 0 && taken < burst, qPrintable(QString::number(taken)));
+        port.writeChar('z');
+        QVERIFY(port.isOpen());
+        QByteArray got;
+        QTRY_COMPARE(got += device.take(), QByteArray("z"));
+    }
+
+    // A device that takes characters only slowly, with much still queued in
+    // the port: closing keeps to its one deadline however long the trickle
+    // would last. The close runs in a probe process, so the wait for it has a
+    // bound of its own.
+    void closeKeepsOneDeadline()
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VQD_COMPORT_TRICKLE"), QStringLiteral("1"));
+        probe.setProcessEnvironment(env);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationFilePath());
+        QVERIFY(probe.waitForStarted());
+        const bool ended = probe.waitForFinished(20000);
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished(5000);
+        }
+        QVERIFY2(ended, "closing waited for as long as the device kept taking characters");
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("closed"));
+    }
 };
+
+// The trickle probe of closeKeepsOneDeadline: 1 MiB written towards a device
+// that takes about 5 KiB a second, then the port closed.
+int trickleProbe()
+{
+    DeafDevice device;
+    if (device.path.isEmpty())
+        return 1;
+    ComPort port;
+    openPortOn(port, 9, device.path);
+    for (int i = 0; i < 1024 * 1024; ++i)
+        port.writeChar('x');
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buf[256];
+        while (!stop) {
+            (void)::read(device.master, buf, sizeof buf);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    port.close();
+    stop = true;
+    reader.join();
+    std::printf("%s\n", port.isOpen() ? "open" : "closed");
+    return 0;
+}
 
 // With VQD_COMPORT_PROBE set, the binary only tries to open that device and
 // prints the outcome (see accessDeniedNamesTheGroup).
@@ -281,6 +440,8 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+    if (qEnvironmentVariableIsSet("VQD_COMPORT_TRICKLE"))
+        return trickleProbe();
     TstComPort test;
     return QTest::qExec(&test, argc, argv);
 }

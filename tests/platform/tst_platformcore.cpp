@@ -1,8 +1,11 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
-// text, typing limits, the UDP component and captions widened to their text.
+// text, typing limits, the UDP component, host look-ups and captions widened
+// to their text.
 #include "controllook.h"
 #include "form.h"
+#include "ftpclient.h"
 #include "guard.h"
+#include "hostlookup.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "spinedit.h"
@@ -12,11 +15,17 @@
 #include "wholetexts.h"
 
 #include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 class TestPlatformCore : public QObject {
     Q_OBJECT
@@ -36,6 +45,9 @@ private slots:
     void localAddressPinned();
     void captionsWidenToTheirText_data();
     void captionsWidenToTheirText();
+    void dottedQuad_data();
+    void dottedQuad();
+    void lookupsEndWhenTheResolverIsSilent();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -291,5 +303,130 @@ void TestPlatformCore::captionsWidenToTheirText()
     QCOMPARE(window.minimumWidth() == window.maximumWidth(), fixedWindow);
 }
 
-QTEST_MAIN(TestPlatformCore)
+void TestPlatformCore::dottedQuad_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("dotted");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("address") << "192.168.0.1" << true << 0xC0A80001u;
+    QTest::newRow("all-ones broadcast") << "255.255.255.255" << true << 0xFFFFFFFFu;
+    QTest::newRow("null address") << "0.0.0.0" << true << 0u;
+    QTest::newRow("blanks around it") << " 10.1.2.3\t" << true << 0x0A010203u;
+    QTest::newRow("leading zeros stay decimal") << "010.001.000.009" << true << 0x0A010009u;
+    QTest::newRow("number above 255") << "1.2.3.256" << false << 0u;
+    QTest::newRow("number past 32 bits") << "4294967297.0.0.1" << false << 0u;
+    QTest::newRow("three numbers") << "1.2.3" << false << 0u;
+    QTest::newRow("five numbers") << "1.2.3.4.5" << false << 0u;
+    QTest::newRow("empty number") << "1..3.4" << false << 0u;
+    QTest::newRow("trailing dot") << "1.2.3.4." << false << 0u;
+    QTest::newRow("letters after it") << "1.2.3.4x" << false << 0u;
+    QTest::newRow("host name") << "module.lan" << false << 0u;
+    QTest::newRow("empty") << "" << false << 0u;
+}
+
+void TestPlatformCore::dottedQuad()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, dotted);
+    QFETCH(quint32, value);
+    quint32 parsed = 0;
+    QCOMPARE(hostlookup::parseDottedQuad(text, &parsed), dotted);
+    if (dotted)
+        QCOMPARE(parsed, value);
+}
+
+// A resolver that takes every query and never answers: each look-up comes
+// back within its bound with the failure the caller reports, instead of
+// holding the program for as long as the system resolver waits (30 s here).
+// The probe runs in a mount and host-name namespace of its own, with its
+// resolver configuration pointing at the silent server and a host name that
+// no hosts file knows.
+void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
+{
+    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("needs root and unshare for a resolver configuration of its own");
+    if (!onlyLoopbackIsUp())
+        QSKIP("needs the loopback-only test namespace: the queries must stay on this machine");
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
+    int queries = 0;
+    connect(&silent, &QUdpSocket::readyRead, this, [&] {
+        while (silent.hasPendingDatagrams()) {
+            silent.receiveDatagram();
+            ++queries;
+        }
+    });
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+    conf.close();
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VQD_LOOKUP_PROBE"), QStringLiteral("module.lan"));
+    env.remove(QStringLiteral("VQD_LOCAL_IP"));
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--uts"),
+                 QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && hostname vqd-service-pc "
+                                "&& exec \"$1\""),
+                 conf.fileName(), QCoreApplication::applicationFilePath()});
+    QVERIFY(probe.waitForStarted());
+    QStringList lines;
+    connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
+        while (probe.canReadLine())
+            lines << QString::fromUtf8(probe.readLine()).trimmed();
+    });
+    // Two tries of the UDP component, the PC's own address, the FTP client:
+    // well within this wait when each keeps its bound.
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 3, 20000);
+    probe.kill();
+    probe.waitForFinished(5000);
+    QCOMPARE(lines, (QStringList{QStringLiteral("send: Host Lookup Canceled"),
+                                 QStringLiteral("own address:"),
+                                 QStringLiteral("ftp: FTP host \"module.lan\" not found")}));
+    QVERIFY2(queries > 0, "the probe's look-ups never reached the silent resolver");
+}
+
+// With VQD_LOOKUP_PROBE set, the binary only looks the name up as the UDP
+// component, the PC's own address and the FTP client do, and prints each
+// outcome as it comes (see lookupsEndWhenTheResolverIsSilent).
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString probe = qEnvironmentVariable("VQD_LOOKUP_PROBE");
+    if (!probe.isEmpty()) {
+        const auto say = [](const QString &line) {
+            std::printf("%s\n", line.toUtf8().constData());
+            std::fflush(stdout);
+        };
+        UdpComponent udp;
+        udp.setLocalPort(0);
+        udp.RemoteHost = probe;
+        udp.RemotePort = 9;
+        try {
+            udp.send("F0");
+            say(QStringLiteral("send: sent"));
+        } catch (const PlatformError &e) {
+            say(QStringLiteral("send: ") + e.message());
+        }
+        say(QStringLiteral("own address: ") + localHostAddress());
+        FtpClient ftp;
+        ftp.Host = probe;
+        ftp.TimeOut = 500;
+        try {
+            ftp.connectAndLogin();
+            say(QStringLiteral("ftp: connected"));
+        } catch (const PlatformError &e) {
+            say(QStringLiteral("ftp: ") + e.message());
+        }
+        return 0;
+    }
+    TestPlatformCore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_platformcore.moc"
