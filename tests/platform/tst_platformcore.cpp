@@ -1,5 +1,6 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
-// text, typing limits and the UDP component.
+// text, typing limits, the UDP component and the forms' activation.
+#include "form.h"
 #include "guard.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
@@ -8,6 +9,7 @@
 #include "typinglimit.h"
 #include "udpcomponent.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -29,6 +31,8 @@ private slots:
     void udpSendErrors();
     void udpReceiveCapAndSender();
     void localAddressPinned();
+    void formActivation_data();
+    void formActivation();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -217,6 +221,81 @@ void TestPlatformCore::localAddressPinned()
 {
     qputenv("VQD_LOCAL_IP", "127.0.0.1");
     QCOMPARE(localHostAddress(), QStringLiteral("127.0.0.1"));
+}
+
+void TestPlatformCore::formActivation_data()
+{
+    // Steps: "show x" shows form x (or the box) and waits for the platform to
+    // activate it; "x" activates x as a click into it does; "away" is the user
+    // switching to another program; "close x" closes x; "flash x" shows x and
+    // closes it before the platform's activation comes. The box stands for a
+    // modal message box or a file dialog: a window that is not a form.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("activated"); // the forms that report it at the last step
+
+    QTest::newRow("first show") << QStringList{"show a"} << "a";
+    QTest::newRow("from another form") << QStringList{"show a", "show b", "a"} << "a";
+    QTest::newRow("back from a box") << QStringList{"show a", "show box", "a"} << "";
+    QTest::newRow("back from another program") << QStringList{"show a", "away", "a"} << "";
+    QTest::newRow("another program in between")
+        << QStringList{"show a", "show b", "away", "a"} << "";
+    QTest::newRow("shown while another program is active")
+        << QStringList{"show a", "away", "show b"} << "b";
+    QTest::newRow("an active form closes: the one used before takes over at once")
+        << QStringList{"show a", "show b", "close b"} << "a";
+    QTest::newRow("the form used last takes over, not the one shown last")
+        << QStringList{"show a", "show c", "show b", "a", "b", "close b"} << "a";
+    QTest::newRow("a form that is not active closes")
+        << QStringList{"show a", "show b", "a", "close b"} << "";
+    QTest::newRow("a closed box hands nothing on")
+        << QStringList{"show a", "show box", "close box"} << "";
+    QTest::newRow("a form closed before its activation came")
+        << QStringList{"show a", "flash b"} << "";
+}
+
+void TestPlatformCore::formActivation()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, activated);
+    Form a, b, c;
+    QWidget box;
+    const QMap<QString, QWidget *> windows{{"a", &a}, {"b", &b}, {"c", &c}, {"box", &box}};
+    QString reported;
+    for (Form *form : {&a, &b, &c})
+        connect(form, &Form::formActivate, this, [&, form] { reported += windows.key(form); });
+
+    for (const QString &step : steps) {
+        reported.clear();
+        const QStringList words = step.split(QLatin1Char(' '));
+        QWidget *window = windows.value(words.last());
+        if (words.first() == QLatin1String("show")) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else if (words.first() == QLatin1String("close")) {
+            window->close();
+        } else if (words.first() == QLatin1String("flash")) {
+            window->show();
+            window->activateWindow();
+            window->close();
+            // The platform's activation still comes, to the hidden window.
+            QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+        } else if (step == QLatin1String("away")) {
+            QApplication::setActiveWindow(nullptr);
+        } else {
+            QApplication::setActiveWindow(window);
+        }
+    }
+    QCOMPARE(reported, activated);
+
+    if (steps.last().startsWith(QLatin1String("close")) && !activated.isEmpty()) {
+        // The form took over inside the close; the platform's own activation
+        // of it, arriving later, reports nothing more.
+        QWidget *successor = windows.value(activated);
+        QVERIFY(successor->isActiveWindow());
+        QTRY_COMPARE(QGuiApplication::focusWindow(), successor->windowHandle());
+        QCOMPARE(reported, activated);
+    }
 }
 
 QTEST_MAIN(TestPlatformCore)
