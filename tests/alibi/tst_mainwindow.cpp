@@ -8,6 +8,7 @@
 #include "simscale.h"
 #include "spinedit.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
@@ -429,6 +430,46 @@ private slots:
         QTRY_VERIFY(form().isActiveWindow());
         QTest::qWait(50);
         QCOMPARE(form().SpinEdit1->value(), changed);
+    }
+
+    // A click into the main window while one of the program's windows has the
+    // focus redoes the set-up; coming back from another program does not,
+    // whichever window the program was left from.
+    void activationByClick_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("away"); // the user went to another program first
+        QTest::addColumn<bool>("setUp");
+        QTest::newRow("from the about box") << "info" << false << true;
+        QTest::newRow("from the FTP window") << "ftp" << false << true;
+        QTest::newRow("back from another program, left from the about box")
+            << "info" << true << false;
+    }
+    void activationByClick()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, away);
+        QFETCH(bool, setUp);
+        writeSys(kPtyFriendly);
+        makeReader({});
+        m_reader->start();
+        QTRY_VERIFY(form().isActiveWindow());
+        QWidget *other = &m_reader->FormInfo();
+        if (from == QLatin1String("ftp")) {
+            other = &m_reader->fftp();
+            form().BFtpClick();
+        } else {
+            form().BitBtn1Click();
+        }
+        QTRY_VERIFY(other->isActiveWindow());
+        if (away)
+            QApplication::setActiveWindow(nullptr);
+        const int month = QDate::currentDate().month();
+        form().SpinEdit1->setValue(month == 3 ? 4 : 3);
+        form().Memo->appendPlainText(QStringLiteral("shown before"));
+        QApplication::setActiveWindow(&form());
+        QCOMPARE(form().SpinEdit1->value(), setUp ? month : (month == 3 ? 4 : 3));
+        QCOMPARE(form().Memo->document()->isEmpty(), setUp);
     }
 };
 
