@@ -277,6 +277,9 @@ private slots:
     {
         writeSys(kPtyFriendly);
         makeReader({});
+        // The ticks come from here alone: the scale's go-ahead must not let
+        // a tick of the running timer send the request text meanwhile.
+        form().Timer1->stop();
         activate();
         QVERIFY(form().ComPort->isOpen());
         form().ComPort->close();
