@@ -13,12 +13,12 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -327,17 +327,18 @@ private slots:
         makeReader({});
         activate();
         form().BSerClick();
-        // Quiet for 30 ticks and more: the read-out has gone as far as it will.
-        QElapsedTimer sinceLast;
-        sinceLast.start();
+        // Nothing from the program for 40 ticks of the link: the read-out
+        // has gone as far as it will (a reply ends the quiet time after a
+        // request; the one after data is 10 ticks).
+        int quietTicks = 0;
         qsizetype seen = 0;
-        while (sinceLast.elapsed() < 800) {
-            QTest::qWait(20);
-            if (m_scale->received().size() != seen) {
-                seen = m_scale->received().size();
-                sinceLast.restart();
-            }
-        }
+        QObject ticks;
+        connect(form().Timer1, &QTimer::timeout, &ticks, [&] {
+            const qsizetype now = m_scale->received().size();
+            quietTicks = now == seen ? quietTicks + 1 : 0;
+            seen = now;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(quietTicks >= 40, 30000);
         QFile file(QStringLiteral("T47_1226.MEM"));
         int lines = 0;
         if (file.open(QIODevice::ReadOnly))
@@ -419,8 +420,9 @@ private slots:
         m_reader->FormInfo().close();
         QCOMPARE(form().SpinEdit1->value(), QDate::currentDate().month());
         form().Memo->appendPlainText(QStringLiteral("shown after the close"));
-        QTRY_VERIFY(form().isActiveWindow());
-        QTest::qWait(100);
+        QVERIFY(form().isActiveWindow());
+        // The platform's own activation of the window, arriving later.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
         QCOMPARE(form().Memo->toPlainText(), QStringLiteral("shown after the close"));
 
         form().SpinEdit1->setValue(changed);
@@ -430,8 +432,8 @@ private slots:
         QTRY_VERIFY(box.isActiveWindow());
         box.close();
         form().activateWindow();
-        QTRY_VERIFY(form().isActiveWindow());
-        QTest::qWait(50);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+        QVERIFY(form().isActiveWindow());
         QCOMPARE(form().SpinEdit1->value(), changed);
     }
 
