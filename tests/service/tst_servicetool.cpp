@@ -28,6 +28,8 @@
 namespace {
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
+// A datagram that no module answers and the tool drops.
+const QByteArray kMarker("marker");
 
 QHostAddress moduleAddress(int i) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i)); }
 
@@ -80,6 +82,12 @@ struct Rig {
     void reply(const QByteArray &data, quint16 toPort = 187)
     {
         peer.writeDatagram(data, kLocal, toPort);
+    }
+    // Sent now, the marker reaches the module after whatever the tool sent it
+    // before: once the module has it, it has all of that.
+    void sendMarker(const QHostAddress &module)
+    {
+        peer.writeDatagram(kMarker, module, SimModuleSet::kCommandPort);
     }
     QStringList responses() const
     {
@@ -158,7 +166,10 @@ void TestServiceTool::discoveryWithoutModulesChangesNothing()
 {
     Rig rig(0);
     rig.tool->start();
-    QTest::qWait(200);
+    // Once the tool has dropped a datagram sent after its discovery, it has
+    // handled whatever came before.
+    rig.reply(kMarker, 186);
+    QTRY_COMPARE(rig.main().RecStr, kMarker);
     QVERIFY(rig.ipList().isEmpty());
     QCOMPARE(rig.main().ComboBoxIP->currentText(), QStringLiteral("192.168.0.1"));
     QVERIFY(rig.main().Firmware1->isEnabled());
@@ -410,8 +421,9 @@ void TestServiceTool::sendErrorsShowTheErrorBox()
     f.Firmware1->trigger();
     QCOMPARE(rig.dialogs.messages.size(), 2);
     QVERIFY(!f.VersionQuery);
-    QTest::qWait(50);
-    QVERIFY(rig.sim.log().isEmpty());
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.sim.log().size(), 1);
 }
 
 void TestServiceTool::accessCode_data()
@@ -459,8 +471,9 @@ void TestServiceTool::ipWindowReadsAndChanges()
     const int before = int(rig.sim.log().size());
     ip.BitBtn2->click();
     QVERIFY(!ip.isVisible());
-    QTest::qWait(50);
-    QCOMPARE(rig.sim.log().size(), before);
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.sim.log().size(), before + 1);
 }
 
 void TestServiceTool::ipWindowChangeWithEmptyFields()
@@ -512,8 +525,9 @@ void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow()
     QApplication::setActiveWindow(other);
     QApplication::setActiveWindow(&ip);
     QVERIFY(ip.isActiveWindow());
-    QTest::qWait(100);
-    QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 2 : 1);
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 3 : 2);
     rig.tool->Fcmd->blockSignals(false);
 }
 
