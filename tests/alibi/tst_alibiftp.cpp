@@ -10,12 +10,15 @@
 #include "simscale.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -241,7 +244,9 @@ void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked()
     QCOMPARE(rig.display(), target.isEmpty() ? QStringList{"Keine Daten vorhanden!"}
                                              : QStringList({kPlainShown, kTareShown}));
     QCOMPARE(rig.main().AlibiName, QStringLiteral("T47_1226.MEM"));
-    QTest::qWait(100);
+    // The platform's own activation of the main window, arriving later,
+    // leaves what is shown.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), rig.main().windowHandle());
     QCOMPARE(rig.display().size(), target.isEmpty() ? 1 : 2);
 }
 
@@ -294,7 +299,9 @@ void TestAlibiFtp::downloadWithoutNameDoesNothing()
     QVERIFY(rig.serve());
     QVERIFY(rig.main().AlibiName.isEmpty());
     rig.ftp().BitBtnOK->click();
-    QTest::qWait(50);
+    // A few ticks of the main window's timer: nothing starts later either.
+    QSignalSpy ticks(rig.main().Timer1, &QTimer::timeout);
+    QTRY_VERIFY(ticks.size() >= 3);
     QVERIFY(rig.server.commands().isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.ftp().isVisible());

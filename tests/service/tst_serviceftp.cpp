@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -322,8 +323,10 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     QCOMPARE(QFile::exists(rig.server.filePath(QStringLiteral("VQD.TMP"))), tmpLeft);
     QVERIFY(ftp.isVisible());
     QCOMPARE(ftp.Label3->text(), QStringLiteral("FTP Upload in progress"));
-    QTest::qWait(50);
-    QVERIFY(rig.datagrams().isEmpty());
+    // Sent now, a marker reaches the module after anything the tool sent it.
+    QUdpSocket marker;
+    marker.writeDatagram("marker", QHostAddress(kModule), SimModuleSet::kCommandPort);
+    QTRY_COMPARE(rig.datagrams(), QStringList{"marker"});
     QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
 }
