@@ -1,5 +1,6 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
 // text, typing limits, the UDP component and the forms' activation.
+#include "eventwait.h"
 #include "form.h"
 #include "guard.h"
 #include "loopbackonly.h"
@@ -33,6 +34,8 @@ private slots:
     void localAddressPinned();
     void formActivation_data();
     void formActivation();
+    void waitLastsItsWholeTimeOut_data();
+    void waitLastsItsWholeTimeOut();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -296,6 +299,28 @@ void TestPlatformCore::formActivation()
         QTRY_COMPARE(QGuiApplication::focusWindow(), successor->windowHandle());
         QCOMPARE(reported, activated);
     }
+}
+
+void TestPlatformCore::waitLastsItsWholeTimeOut_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("the alibi reader's FTP time-out") << 100;
+    QTest::newRow("a third of a second") << 300;
+    QTest::newRow("the service tool's FTP time-out") << 2000;
+}
+
+// What comes a millisecond before the time-out still ends the wait as a
+// success: the time-out does not fire early.
+void TestPlatformCore::waitLastsItsWholeTimeOut()
+{
+    QFETCH(int, timeoutMs);
+    QTimer justBefore;
+    justBefore.setSingleShot(true);
+    justBefore.setTimerType(Qt::PreciseTimer);
+    EventWait wait(timeoutMs);
+    connect(&justBefore, &QTimer::timeout, [&wait] { wait.done(); });
+    justBefore.start(timeoutMs - 1);
+    QVERIFY(wait.exec());
 }
 
 QTEST_MAIN(TestPlatformCore)
