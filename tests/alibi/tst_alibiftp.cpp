@@ -8,6 +8,7 @@
 #include "samplerecords.h"
 #include "scripteddialogs.h"
 #include "simscale.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -36,10 +37,8 @@ struct Rig {
         QDir::setCurrent(work.path());
         qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
         // Port 1 without parity: a pty takes none.
-        QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
-        if (sys.open(QIODevice::WriteOnly))
-            sys.write("x\r\nx\r\n1\r\n9600\r\n8\r\n0\r\n0\r\n");
-        sys.close();
+        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                  lines({"x", "x", "1", "9600", "8", "0", "0"}));
         reader = std::make_unique<AlibiReader>(QStringList{QStringLiteral("T47_mem")});
         reader->start();
         QTRY_VERIFY(!reader->Form1().ExeDir.isEmpty());

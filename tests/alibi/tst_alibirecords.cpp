@@ -9,6 +9,7 @@
 #include "scripteddialogs.h"
 #include "simscale.h"
 #include "spinedit.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,27 +48,6 @@ public:
         return ok;
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray lines(const QList<QByteArray> &records)
-{
-    QByteArray out;
-    for (const QByteArray &r : records)
-        out += r + "\r\n";
-    return out;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ftpdata.h"
 #include "ftpreply.h"
 #include "ftpserverfixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,19 +81,6 @@ void aim(FtpClient &client, const FtpServerFixture &server, int timeoutMs = 2000
     client.TimeOut = timeoutMs;
     client.UserID = QStringLiteral("A");
     client.Password = QStringLiteral("RUR");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray allByteValues(int repeat)
@@ -422,7 +410,7 @@ void TestFtpClient::nameList()
     QTemporaryDir work;
     QStringList options{"--user", kAccount};
     if (!listing.isNull()) {
-        write(work.filePath("listing"), listing);
+        writeFile(work.filePath("listing"), listing);
         options << "--listing" << work.filePath("listing");
     }
     FtpServerFixture server;
@@ -464,12 +452,12 @@ void TestFtpClient::transferBytesExact()
     aim(client, server);
     client.connectAndLogin();
 
-    write("up.bin", content);
+    writeFile("up.bin", content);
     client.upload("up.bin", "VQD.TMP");
     QCOMPARE(server.fileBytes("VQD.TMP"), content);
 
     // An existing, longer local file is replaced, not patched.
-    write("down.bin", QByteArray(20000, 'J'));
+    writeFile("down.bin", QByteArray(20000, 'J'));
     client.download("VQD.TMP", "down.bin");
     QCOMPARE(readAll("down.bin"), content);
 
@@ -539,13 +527,13 @@ void TestFtpClient::transferFailures()
     QFETCH(bool, stillConnected);
 
     QTemporaryDir work;
-    write(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
+    writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
     FtpServerFixture server;
     QVERIFY2(server.start(options +
                           QStringList{"--user", kAccount, "--listing", work.filePath("listing")}),
              qPrintable(server.errorString()));
     QVERIFY(server.putFile("REMOTE.MEM", randomBytes(5000)));
-    write("local.mem", "old local file");
+    writeFile("local.mem", "old local file");
 
     FtpClient client;
     EventLog log(client);
@@ -820,7 +808,7 @@ void TestFtpClient::uploadToStalledServerEndsInTime()
     FtpServerFixture server;
     QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}),
              qPrintable(server.errorString()));
-    write("big.bin", randomBytes(16 * 1024 * 1024));
+    writeFile("big.bin", randomBytes(16 * 1024 * 1024));
     FtpClient client;
     EventLog log(client);
     aim(client, server, 300);

@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "testfiles.h"
 #include "textfile.h"
 
 #include <QElapsedTimer>
@@ -15,9 +16,7 @@ private:
     QString write(const QByteArray &content)
     {
         const QString path = m_dir.filePath(QStringLiteral("f.txt"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(content);
+        writeFile(path, content);
         return path;
     }
 

@@ -7,6 +7,7 @@
 #include "scripteddialogs.h"
 #include "servicetool.h"
 #include "simmodule.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,19 +25,6 @@ namespace {
 
 const QString kModule = QStringLiteral("127.0.0.21");
 const QStringList kAccount{QStringLiteral("--user"), QStringLiteral("A:RUR")};
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A service tool aimed at the module's address, working in a fresh folder.
 struct Rig {
@@ -107,7 +95,7 @@ void TestServiceFtp::showingFetchesTheModulesFile()
     QCOMPARE(cmd.lines(), QStringList({"[NET]", "IP=127.0.0.21", QString::fromLatin1(longLine),
                                        QString::fromUtf8("; änderung")}));
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
-    QCOMPARE(readFile(rig.local("VQD.INI")), ini);
+    QCOMPARE(readAll(rig.local("VQD.INI")), ini);
     // The account fields of the FTP window: user "A", password from the settings.
     QVERIFY(rig.server.commands().contains(QStringLiteral("USER A")));
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
@@ -171,7 +159,7 @@ void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
     cmd.showForm();
     cmd.Memo1->setPlainText(text);
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(rig.local("VQD.INI")), file);
+    QCOMPARE(readAll(rig.local("VQD.INI")), file);
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
 }
 
@@ -206,7 +194,7 @@ void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
     cmd.Memo1->clear();
     writeFile(rig.local("VQD.INI"), "kept\r\n");
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(rig.local("VQD.INI")), QByteArray("kept\r\n"));
+    QCOMPARE(readAll(rig.local("VQD.INI")), QByteArray("kept\r\n"));
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("kept\r\n"));
 }
 
@@ -231,7 +219,7 @@ void TestServiceFtp::openLocalFileThenSend()
     QCOMPARE(cmd.lines(), QStringList({"x=1", "y=2"}));
     cmd.Memo1->appendPlainText(QStringLiteral("z=3"));
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(other), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
+    QCOMPARE(readAll(other), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
     // A chosen file that can't be read: its name is taken, the text area is empty.
     rig.dialogs.openAnswers << rig.local("missing.ini");
