@@ -137,42 +137,10 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, guard::guarded([this] { BitBtn1Click(); }));
     connect(BFtp, &QPushButton::clicked, this, guard::guarded([this] { BFtpClick(); }));
     connect(BSer, &QPushButton::clicked, this, guard::guarded([this] { BSerClick(); }));
-    connect(this, &Form::formActivate, this, guard::guarded([this] { onActivated(); }));
-    qApp->installEventFilter(this);
+    connect(this, &Form::formActivate, this, guard::guarded([this] { FormActivate(); }));
 
     widenToWholeTexts(this);
     centreOnScreen(this);
-}
-
-TForm1::~TForm1()
-{
-    qApp->removeEventFilter(this);
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
-        return Form::eventFilter(watched, event);
-    if (event->type() == QEvent::WindowDeactivate) {
-        m_lastDeactivated = watched;
-    } else if (event->type() == QEvent::Hide && !event->spontaneous() && isOwnWindow(watched) &&
-               watched == m_lastDeactivated && !QApplication::activeWindow() && isVisible()) {
-        // The window held the focus until its hiding took it away. The focus
-        // comes back here the moment the window closes: the set-up has run
-        // before the code that closed it goes on. The platform's own
-        // activation, arriving later, must not run it a second time.
-        m_setUpOnHide = true;
-        activateWindow();
-        guard::run([this] { FormActivate(); });
-    } else if (event->type() == QEvent::Show && isOwnWindow(watched)) {
-        m_setUpOnHide = false; // that activation never came; a new round begins
-    }
-    return Form::eventFilter(watched, event);
-}
-
-bool TForm1::isOwnWindow(const QObject *window) const
-{
-    return window == &m_program.fftp() || window == &m_program.FormInfo();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -182,21 +150,6 @@ void TForm1::resizeEvent(QResizeEvent *event)
         return;
     // The file panel follows the window's width and bottom edge.
     PanFile->setGeometry(0, height() - PanFile->height(), width(), PanFile->height());
-}
-
-void TForm1::onActivated()
-{
-    // Only the first activation and those coming from the program's own
-    // windows redo the set-up; a closed message box or a return from another
-    // program does not.
-    if (m_setUpOnHide) {
-        m_setUpOnHide = false;
-        return;
-    }
-    if (m_activatedOnce && !isOwnWindow(m_lastDeactivated))
-        return;
-    m_activatedOnce = true;
-    FormActivate();
 }
 
 void TForm1::FormActivate()

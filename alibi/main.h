@@ -5,7 +5,6 @@
 #include "serialsettings.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 
 class AlibiReader;
@@ -20,9 +19,10 @@ class SpinEdit;
 
 // The alibi reader's main window: the month and year fields, the record
 // display, the buttons, the serial port and the link to the scale. Its set-up
-// runs at the first activation and whenever the focus comes back from the
-// program's own windows (at once when such a window closes), not when a
-// modal dialog closes or the user comes back from another program.
+// runs at every activation the form reports: the first one, and whenever the
+// focus comes back from the program's own windows (at once when such a window
+// closes), not when a modal dialog closes or the user comes back from another
+// program.
 //
 // For the record handling:
 //   rxBuf()         the frame the link received last; the reply evaluation
@@ -34,7 +34,6 @@ class TForm1 : public Form, private LinkIo {
     Q_OBJECT
 public:
     explicit TForm1(AlibiReader &program, QWidget *parent = nullptr);
-    ~TForm1() override;
 
     // Controls, at their places in Panel1 (PanFile below it).
     QFrame *Panel1 = nullptr;
@@ -80,22 +79,14 @@ public:
     AlibiReader &program() const { return m_program; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void writeChar(char c) override;
     void closePort() override;
     void evaluate() override { evaluateReply(); }
-    void onActivated();
-    bool isOwnWindow(const QObject *window) const;
     void applyLetters();
 
     AlibiReader &m_program;
     Link m_link;
-    // The window that lost the activation last: tells where it came from.
-    QPointer<QObject> m_lastDeactivated;
-    bool m_activatedOnce = false;
-    // The set-up already ran when one of the program's windows closed.
-    bool m_setUpOnHide = false;
 };

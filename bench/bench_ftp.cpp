@@ -1,9 +1,12 @@
 // FTP client throughput: download and upload of one file against the
 // fixture's server on loopback, each repeated, beside a bare QTcpSocket copy
-// of the same bytes (same machine, same loopback) as the yardstick.
+// of the same bytes (same machine, same loopback) as the yardstick; and how
+// long the client takes to give up on a server that stops answering, beside
+// the time-out it was given.
 //   bench_ftp [--megabytes N] [--runs N]
 // Run inside scripts/netns.
 #include "benchstats.h"
+#include "errors.h"
 #include "ftpclient.h"
 #include "ftpserverfixture.h"
 
@@ -19,6 +22,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr int kGiveUpTimeoutMs = 300;
 
 double mbPerSecond(qint64 bytes, qint64 nanoseconds)
 {
@@ -48,6 +53,21 @@ qint64 bareCopyNs(const QByteArray &bytes)
     sender.write(bytes);
     loop.exec();
     return clock.nsecsElapsed();
+}
+
+// Milliseconds from a command to the failure, against a server that takes the
+// command and never answers it; -1 when the command did not fail.
+double giveUpMs(FtpClient &client)
+{
+    client.connectAndLogin(); // the failure closes the session
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        client.deleteFile("X");
+    } catch (const PlatformError &) {
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+    return -1;
 }
 
 } // namespace
@@ -113,5 +133,30 @@ int main(int argc, char **argv)
     benchstats::printRow("ftp upload (MB/s)", u, "MB/s");
     benchstats::printRow("bare loopback copy (MB/s)", b, "MB/s");
     benchstats::printRatio("download / bare copy", d.median / b.median, "informational");
+
+    FtpServerFixture silent;
+    if (!silent.start({"--user", "A:RUR", "--silent", "DELE"})) {
+        std::fprintf(stderr, "%s\n", qPrintable(silent.errorString()));
+        return 1;
+    }
+    FtpClient waiting;
+    waiting.Host = silent.address();
+    waiting.Port = silent.port();
+    waiting.TimeOut = kGiveUpTimeoutMs;
+    waiting.UserID = "A";
+    waiting.Password = "RUR";
+    QList<double> giveUp;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = giveUpMs(waiting);
+        if (ms < 0) {
+            std::fprintf(stderr, "the silent server's command did not fail\n");
+            return 1;
+        }
+        giveUp << ms;
+    }
+    const auto g = benchstats::summarize(giveUp);
+    benchstats::printRow("ftp gives up on a silent server (ms)", g, "ms");
+    benchstats::printRatio("give-up time / time-out", g.median / kGiveUpTimeoutMs,
+                           "at least 1, about 1");
     return 0;
 }

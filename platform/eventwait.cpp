@@ -3,6 +3,9 @@
 EventWait::EventWait(int timeoutMs)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the wait would end before its
+    // time-out, on data about to arrive.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(timeoutMs < 0 ? 0 : timeoutMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
 }

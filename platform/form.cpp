@@ -1,9 +1,27 @@
 #include "form.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QList>
+#include <utility>
+
+namespace {
+
+// The forms in the order they last held the activation, the latest last: it
+// stands for the windows' stacking order when one of them is hidden.
+QList<Form *> s_used;
+// Since the latest of them held it, the activation went to a window that is
+// not a form (a modal box, a file dialog) or out of the program.
+bool s_left = true;
+
+bool isOwnWindow(const QWidget *window)
+{
+    return qobject_cast<const Form *>(window) != nullptr;
+}
+
+} // namespace
 
 Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -14,6 +32,11 @@ Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
                       QStringLiteral("Arial")});
     face.setPointSize(8);
     setFont(face);
+}
+
+Form::~Form()
+{
+    s_used.removeOne(this);
 }
 
 void Form::showForm()
@@ -28,14 +51,62 @@ void Form::setClientSize(int width, int height) { resize(width, height); }
 void Form::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_shown = true;
         emit formShow();
+    }
+}
+
+void Form::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Only a form that held the activation until its hiding took it away
+    // hands it on; not the main form, whose closing ends the program.
+    if (!event->spontaneous() && !m_mainForm && !QApplication::activeWindow() &&
+        !s_used.isEmpty() && s_used.last() == this)
+        handOnActivation();
+}
+
+void Form::handOnActivation()
+{
+    // At once, so the next form's activation has run before the code that
+    // hid this one goes on.
+    for (auto it = s_used.crbegin(); it != s_used.crend(); ++it) {
+        Form *next = *it;
+        if (next == this || !next->isVisible() || next->isMinimized())
+            continue;
+        s_left = false;
+        QApplication::setActiveWindow(next);
+        next->activateWindow(); // and the platform follows
+        return;
+    }
 }
 
 void Form::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        activated();
+    else if (!isOwnWindow(QApplication::activeWindow()))
+        s_left = true;
+}
+
+void Form::activated()
+{
+    const bool shown = std::exchange(m_shown, false);
+    const Form *from = s_left || s_used.isEmpty() ? nullptr : s_used.last();
+    s_used.removeOne(this);
+    if (!isVisible()) {
+        // A late activation of a form hidden meanwhile: no window of ours
+        // holds it.
+        s_left = true;
+        return;
+    }
+    s_used.append(this);
+    s_left = false;
+    if (shown || (from && from != this))
         emit formActivate();
 }
 

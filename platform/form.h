@@ -7,10 +7,17 @@ class QAbstractButton;
 // A window of the programs: created hidden, shown on demand without blocking
 // the others, hidden (not destroyed) when closed. Enter runs the default
 // button and Esc the cancel button, as the windows' buttons promise.
+//
+// The activation passes among the program's forms as a desktop passes it
+// among windows: a form that held it and is hidden hands it at once, inside
+// its hiding, to the form used before it. A form reports an activation only
+// when it was just shown or the activation comes from another form: not when
+// a modal box closes, nor when the user comes back from another program.
 class Form : public QWidget {
     Q_OBJECT
 public:
     explicit Form(QWidget *parent = nullptr);
+    ~Form() override;
 
     void setDefaultButton(QAbstractButton *button) { m_defaultButton = button; }
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
@@ -24,17 +31,24 @@ public:
 signals:
     // The form turned from hidden to visible.
     void formShow();
-    // The form became the program's active window.
+    // The form became the program's active window, the first time after it
+    // was shown or coming from another of the program's forms.
     void formActivate();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void activated();
+    void handOnActivation();
+
     QAbstractButton *m_defaultButton = nullptr;
     QAbstractButton *m_cancelButton = nullptr;
     bool m_mainForm = false;
+    // Shown and not yet activated since.
+    bool m_shown = false;
 };

@@ -8,7 +8,6 @@
 #include "text8.h"
 #include "typinglimit.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -75,43 +74,9 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     resize(249, 257);
     widenToWholeTexts(this);
 
-    connect(this, &Form::formActivate, this, guarded([this] { onActivated(); }));
-    qApp->installEventFilter(this);
+    connect(this, &Form::formActivate, this, guarded([this] { FormActivate(); }));
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-}
-
-TFormIP::~TFormIP()
-{
-    qApp->removeEventFilter(this);
-}
-
-bool TFormIP::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
-        // The platform activates the new window before it deactivates the
-        // old one, so the window active before this one is kept here. The
-        // active window losing the activation with no successor means the
-        // program as a whole lost it.
-        if (event->type() == QEvent::WindowActivate && watched != m_active) {
-            m_previousActive = m_active;
-            m_active = watched;
-        } else if (event->type() == QEvent::WindowDeactivate && watched == m_active) {
-            m_active = nullptr;
-        } else if (watched == this && event->type() == QEvent::Show && !event->spontaneous()) {
-            m_justShown = true;
-        }
-    }
-    return Form::eventFilter(watched, event);
-}
-
-void TFormIP::onActivated()
-{
-    const bool fromOwnWindow = m_previousActive != this && m_app.isOwnWindow(m_previousActive);
-    const bool read = m_justShown || fromOwnWindow;
-    m_justShown = false;
-    if (read)
-        FormActivate();
 }
 
 void TFormIP::FormActivate() { m_app.Form1->DataSend("F6", 0); }

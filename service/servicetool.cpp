@@ -11,10 +11,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QObject>
 #include <QStyle>
-#include <algorithm>
-#include <iterator>
 
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
     : m_arguments(arguments), m_settings(std::move(settings)), m_edition(&editionInfo(edition))
@@ -50,12 +47,6 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
 ServiceTool::~ServiceTool() = default;
 
 void ServiceTool::start() { Form1->show(); }
-
-bool ServiceTool::isOwnWindow(const QObject *window) const
-{
-    const QObject *own[] = {Form1, FormIP, fftp, FormInfo, Fcmd, FormMAC};
-    return window && std::find(std::begin(own), std::end(own), window) != std::end(own);
-}
 
 QString ServiceTool::firstParameter() const
 {

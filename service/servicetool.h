@@ -14,7 +14,6 @@ class Tfftp;
 class TFormInfo;
 class TFcmd;
 class TFormMAC;
-class QObject;
 
 // The service tool's program object: creates the six windows in their order,
 // owns them for the whole run, and is how each window reaches the others.
@@ -29,8 +28,6 @@ public:
     // Shows the main window, which starts the discovery.
     void start();
 
-    // Whether the object is one of the program's six windows.
-    bool isOwnWindow(const QObject *window) const;
     // The first command-line parameter, empty when there is none.
     QString firstParameter() const;
     const ServiceSettings &settings() const { return m_settings; }

@@ -1,4 +1,5 @@
 #include "simscale.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +49,8 @@ private slots:
         scale.records = {"000001171220261015000012.50kg0000.00  12345",
                          "000002171220261016000013.50kg0000.00 TEXT   54321",
                          "000003301120261017000001.00kg0000.00  00042"};
-        QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
-        QVERIFY(sys.open(QIODevice::WriteOnly));
-        sys.write(QByteArray("Tarnet\r\nE2E\r\n1\r\n19200\r\n8\r\n2\r\n") +
-                  QByteArray::number(mode) + "\r\n");
-        sys.close();
+        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                  lines({"Tarnet", "E2E", "1", "19200", "8", "2", QByteArray::number(mode)}));
 
         QProcess program;
         program.setWorkingDirectory(work.path());
@@ -99,13 +97,9 @@ private slots:
         QVERIFY(line.parityOdd);
         QCOMPARE(line.stopBits, 1);
 
-        auto content = [&](const QString &name) {
-            QFile f(work.filePath(name));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-        };
-        QCOMPARE(content(QStringLiteral("T47_1226.MEM")),
-                 scale.records[0] + "\r\n" + scale.records[1] + "\r\n");
-        QCOMPARE(content(QStringLiteral("T47_1126.MEM")), scale.records[2] + "\r\n");
+        QCOMPARE(readAll(work.filePath(QStringLiteral("T47_1226.MEM"))),
+                 lines({scale.records[0], scale.records[1]}));
+        QCOMPARE(readAll(work.filePath(QStringLiteral("T47_1126.MEM"))), lines({scale.records[2]}));
     }
 };
 

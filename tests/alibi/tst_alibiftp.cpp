@@ -8,14 +8,18 @@
 #include "samplerecords.h"
 #include "scripteddialogs.h"
 #include "simscale.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,10 +37,8 @@ struct Rig {
         QDir::setCurrent(work.path());
         qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
         // Port 1 without parity: a pty takes none.
-        QFile sys(work.filePath(QStringLiteral("KORAB.SYS")));
-        if (sys.open(QIODevice::WriteOnly))
-            sys.write("x\r\nx\r\n1\r\n9600\r\n8\r\n0\r\n0\r\n");
-        sys.close();
+        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                  lines({"x", "x", "1", "9600", "8", "0", "0"}));
         reader = std::make_unique<AlibiReader>(QStringList{QStringLiteral("T47_mem")});
         reader->start();
         QTRY_VERIFY(!reader->Form1().ExeDir.isEmpty());
@@ -246,7 +248,9 @@ void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked()
     QCOMPARE(rig.display(), target.isEmpty() ? QStringList{"Keine Daten vorhanden!"}
                                              : QStringList({kPlainShown, kTareShown}));
     QCOMPARE(rig.main().AlibiName, QStringLiteral("T47_1226.MEM"));
-    QTest::qWait(100);
+    // The platform's own activation of the main window, arriving later,
+    // leaves what is shown.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), rig.main().windowHandle());
     QCOMPARE(rig.display().size(), target.isEmpty() ? 1 : 2);
 }
 
@@ -315,7 +319,9 @@ void TestAlibiFtp::downloadWithoutNameDoesNothing()
     QVERIFY(rig.serve());
     QVERIFY(rig.main().AlibiName.isEmpty());
     rig.ftp().BitBtnOK->click();
-    QTest::qWait(50);
+    // A few ticks of the main window's timer: nothing starts later either.
+    QSignalSpy ticks(rig.main().Timer1, &QTimer::timeout);
+    QTRY_VERIFY(ticks.size() >= 3);
     QVERIFY(rig.server.commands().isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.ftp().isVisible());

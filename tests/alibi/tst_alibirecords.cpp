@@ -10,6 +10,7 @@
 #include "scripteddialogs.h"
 #include "simscale.h"
 #include "spinedit.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <optional>
@@ -48,27 +51,6 @@ public:
         return ok;
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray lines(const QList<QByteArray> &records)
-{
-    QByteArray out;
-    for (const QByteArray &r : records)
-        out += r + "\r\n";
-    return out;
-}
 
 // A monthly file whose last 4 KiB block has room for one more record but not two.
 QByteArray nearlyFullBlock()
@@ -118,6 +100,7 @@ private:
     TForm1 &form() { return m_reader->Form1(); }
     QStringList display() const;
     void waitForRequests(int count);
+    void waitForQuietLink();
     QStringList requests() const;
     QString work(const QString &name) const { return m_work->filePath(name); }
 
@@ -582,6 +565,14 @@ void TestAlibiRecords::waitForRequests(int count)
     QTRY_VERIFY_WITH_TIMEOUT(m_scale->requests().size() >= count, 20000);
 }
 
+// The link has counted down the quiet time after the last character it
+// received and had a tick more in which to take a queued request.
+void TestAlibiRecords::waitForQuietLink()
+{
+    QSignalSpy ticks(form().Timer1, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > Link::kQuietAfterData + 1, 20000);
+}
+
 QStringList TestAlibiRecords::requests() const
 {
     QStringList got;
@@ -626,8 +617,12 @@ void TestAlibiRecords::readOut()
                                          kPlainShown, QStringLiteral("Ende")}));
     QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain, kBadSum, kPlain}));
     QCOMPARE(readAll(work(QStringLiteral("T47_0307.MEM"))), lines({kTare}));
-    QTest::qWait(300);
+    // The scale's answer to "41" has been evaluated, and nothing follows it.
+    QTRY_COMPARE(form().rxBuf(), QByteArray("41"));
+    waitForQuietLink();
     QVERIFY(form().isVisible()); // a read-out by the button leaves the program open
+    QCOMPARE(int(form().link().ComState), 0);
+    QCOMPARE(form().link().TxRequest, QByteArray());
     QCOMPARE(m_scale->requests().size(), 6);
 }
 
@@ -638,7 +633,9 @@ void TestAlibiRecords::readOutStopsWhenARecordCannotBeStored()
     startReader();
     form().BSer->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-    QTest::qWait(2500); // longer than the link's quiet time after a reply
+    waitForQuietLink();
+    QCOMPARE(int(form().link().ComState), 0);
+    QCOMPARE(form().link().TxRequest, QByteArray());
     QCOMPARE(requests(), (QStringList{"401", "400"}));
     QCOMPARE(display(), QStringList{kPlainShown});
     QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain}));

@@ -7,18 +7,20 @@
 #include "scripteddialogs.h"
 #include "simscale.h"
 #include "spinedit.h"
+#include "testfiles.h"
 #include "wholetexts.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -31,15 +33,7 @@ Recorded recorded(const ComPort &p)
     return {p.ComNumber, p.Baud, p.DataBits, int(p.Parity), p.StopBits};
 }
 
-QByteArray sysFile(const QList<QByteArray> &lines)
-{
-    QByteArray out;
-    for (const QByteArray &l : lines)
-        out += l + "\r\n";
-    return out;
-}
-
-const QByteArray kPtyFriendly = sysFile({"Tarnet", "COM", "1", "9600", "8", "0", "0"});
+const QByteArray kPtyFriendly = lines({"Tarnet", "COM", "1", "9600", "8", "0", "0"});
 
 } // namespace
 
@@ -66,9 +60,7 @@ class TstMainWindow : public QObject {
     }
     void writeSys(const QByteArray &content)
     {
-        QFile f(QDir::current().filePath(QStringLiteral("KORAB.SYS")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
+        writeFile(QDir::current().filePath(QStringLiteral("KORAB.SYS")), content);
     }
     // The activation handler as the platform runs it: an error ends it and
     // shows the error box.
@@ -122,34 +114,33 @@ private slots:
         QTest::newRow("no file: defaults") << QByteArray("-") << Recorded{1, 9600, 8, even, 1} << 0
                                            << "gerade Parität" << QStringList{};
         QTest::newRow("file only in the program folder")
-            << ("exe:" + sysFile({"a", "b", "2", "4800", "8", "0", "2"}))
+            << ("exe:" + lines({"a", "b", "2", "4800", "8", "0", "2"}))
             << Recorded{1, 9600, 8, even, 1} << 0 << "gerade Parität" << QStringList{};
         QTest::newRow("2/19200/7/2/1")
-            << sysFile({"Tarnet", "Waage", "2", "19200", "7", "2", "1"})
+            << lines({"Tarnet", "Waage", "2", "19200", "7", "2", "1"})
             << Recorded{2, 19200, 7, odd, 1} << 1 << "7 Datenbits" << QStringList{};
-        QTest::newRow("empty lines") << sysFile({"", "", "", "2", "", "19200", "8", "", "2", "1"})
+        QTest::newRow("empty lines") << lines({"", "", "", "2", "", "19200", "8", "", "2", "1"})
                                      << Recorded{2, 19200, 8, odd, 1} << 1 << "" << QStringList{};
-        QTest::newRow("9600 Baud") << sysFile({"a", "b", "1", "9600 Baud", "8", "0", "2"})
+        QTest::newRow("9600 Baud") << lines({"a", "b", "1", "9600 Baud", "8", "0", "2"})
                                    << Recorded{1, 9600, 8, none, 1} << 2 << "" << QStringList{};
-        QTest::newRow("9600baud") << sysFile({"a", "b", "1", "9600baud", "8", "0", "2"})
-                                  << designTime << 0 << "Ungültige numerische Eingabe."
-                                  << QStringList{};
-        QTest::newRow("$2580") << sysFile({"a", "b", "1", "$2580", "8", "0", "0"})
+        QTest::newRow("9600baud") << lines({"a", "b", "1", "9600baud", "8", "0", "2"}) << designTime
+                                  << 0 << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("$2580") << lines({"a", "b", "1", "$2580", "8", "0", "0"})
                                << Recorded{1, 9600, 8, none, 1} << 0 << "" << QStringList{};
         QTest::newRow("two lines: port chosen, baud 0 refused")
-            << sysFile({"a", "b"}) << Recorded{0, 0, 0, none, 1} << 0 << "0 Baud"
+            << lines({"a", "b"}) << Recorded{0, 0, 0, none, 1} << 0 << "0 Baud"
             << QStringList{"pty"};
         QTest::newRow("115200 reaches the port as 49664")
-            << sysFile({"a", "b", "1", "115200", "8", "0", "0"}) << Recorded{1, 49664, 8, none, 1}
+            << lines({"a", "b", "1", "115200", "8", "0", "0"}) << Recorded{1, 49664, 8, none, 1}
             << 0 << "" << QStringList{};
         QTest::newRow("framing 256 is 0")
-            << sysFile({"a", "b", "1", "9600", "8", "0", "256"}) << Recorded{1, 9600, 8, none, 1}
-            << 0 << "" << QStringList{};
-        QTest::newRow("framing 3") << sysFile({"a", "b", "1", "9600", "8", "0", "3"})
+            << lines({"a", "b", "1", "9600", "8", "0", "256"}) << Recorded{1, 9600, 8, none, 1} << 0
+            << "" << QStringList{};
+        QTest::newRow("framing 3") << lines({"a", "b", "1", "9600", "8", "0", "3"})
                                    << Recorded{1, 9600, 8, none, 1} << 3 << "" << QStringList{};
-        QTest::newRow("COM1") << sysFile({"a", "b", "COM1", "9600", "8", "0", "0"}) << designTime
-                              << 0 << "Ungültige numerische Eingabe." << QStringList{};
-        QTest::newRow("parity index 3") << sysFile({"a", "b", "1", "9600", "8", "3", "0"})
+        QTest::newRow("COM1") << lines({"a", "b", "COM1", "9600", "8", "0", "0"}) << designTime << 0
+                              << "Ungültige numerische Eingabe." << QStringList{};
+        QTest::newRow("parity index 3") << lines({"a", "b", "1", "9600", "8", "3", "0"})
                                         << designTime << 0 << "Paritätsindex 3" << QStringList{};
     }
     void settingsFile()
@@ -160,9 +151,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QStringList, portChoice);
         if (content.startsWith("exe:")) {
-            QFile f(programDir() + QStringLiteral("/KORAB.SYS"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content.mid(4));
+            writeFile(programDir() + QStringLiteral("/KORAB.SYS"), content.mid(4));
         } else if (content != "-") {
             writeSys(content);
         }
@@ -277,6 +266,9 @@ private slots:
     {
         writeSys(kPtyFriendly);
         makeReader({});
+        // The ticks come from here alone: the scale's go-ahead must not let
+        // a tick of the running timer send the request text meanwhile.
+        form().Timer1->stop();
         activate();
         QVERIFY(form().ComPort->isOpen());
         form().ComPort->close();
@@ -320,26 +312,23 @@ private slots:
         m_scale->records = {"000001171220261015000012.50kg0000.00  12345",
                             "000002171220261016000013.50kg0000.00  54321",
                             "000003171220261017000001.00kg0000.00  00042"};
-        writeSys(sysFile({"a", "b", "1", "9600", "8", "0", QByteArray::number(mode)}));
+        writeSys(lines({"a", "b", "1", "9600", "8", "0", QByteArray::number(mode)}));
         makeReader({});
         activate();
         form().BSerClick();
-        // Quiet for 30 ticks and more: the read-out has gone as far as it will.
-        QElapsedTimer sinceLast;
-        sinceLast.start();
+        // Nothing from the program for 40 ticks of the link: the read-out
+        // has gone as far as it will (a reply ends the quiet time after a
+        // request; the one after data is 10 ticks).
+        int quietTicks = 0;
         qsizetype seen = 0;
-        while (sinceLast.elapsed() < 800) {
-            QTest::qWait(20);
-            if (m_scale->received().size() != seen) {
-                seen = m_scale->received().size();
-                sinceLast.restart();
-            }
-        }
-        QFile file(QStringLiteral("T47_1226.MEM"));
-        int lines = 0;
-        if (file.open(QIODevice::ReadOnly))
-            lines = int(file.readAll().count("\r\n"));
-        QCOMPARE(lines, stored);
+        QObject ticks;
+        connect(form().Timer1, &QTimer::timeout, &ticks, [&] {
+            const qsizetype now = m_scale->received().size();
+            quietTicks = now == seen ? quietTicks + 1 : 0;
+            seen = now;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(quietTicks >= 40, 30000);
+        QCOMPARE(int(readAll(QStringLiteral("T47_1226.MEM")).count("\r\n")), stored);
         QCOMPARE(int(form().link().ComState), linkState);
         QCOMPARE(boxes(), QStringList{});
     }
@@ -381,11 +370,8 @@ private slots:
         QFETCH(QByteArray, icon);
         QFETCH(bool, setUp);
         const QString path = programDir() + QStringLiteral("/Scale.ico");
-        if (!icon.isEmpty()) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(icon);
-        }
+        if (!icon.isEmpty())
+            writeFile(path, icon);
         writeSys(kPtyFriendly);
         makeReader({QStringLiteral("/f")});
         form().SpinEdit1->setValue(QDate::currentDate().month() == 3 ? 4 : 3);
@@ -416,8 +402,9 @@ private slots:
         m_reader->FormInfo().close();
         QCOMPARE(form().SpinEdit1->value(), QDate::currentDate().month());
         form().Memo->appendPlainText(QStringLiteral("shown after the close"));
-        QTRY_VERIFY(form().isActiveWindow());
-        QTest::qWait(100);
+        QVERIFY(form().isActiveWindow());
+        // The platform's own activation of the window, arriving later.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
         QCOMPARE(form().Memo->toPlainText(), QStringLiteral("shown after the close"));
 
         form().SpinEdit1->setValue(changed);
@@ -427,8 +414,8 @@ private slots:
         QTRY_VERIFY(box.isActiveWindow());
         box.close();
         form().activateWindow();
-        QTRY_VERIFY(form().isActiveWindow());
-        QTest::qWait(50);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form().windowHandle());
+        QVERIFY(form().isActiveWindow());
         QCOMPARE(form().SpinEdit1->value(), changed);
     }
 
@@ -452,6 +439,46 @@ private slots:
         QCOMPARE(shown->windowTitle(), caption);
         const QStringList faults = textFaultsWhenShown(shown);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // A click into the main window while one of the program's windows has the
+    // focus redoes the set-up; coming back from another program does not,
+    // whichever window the program was left from.
+    void activationByClick_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("away"); // the user went to another program first
+        QTest::addColumn<bool>("setUp");
+        QTest::newRow("from the about box") << "info" << false << true;
+        QTest::newRow("from the FTP window") << "ftp" << false << true;
+        QTest::newRow("back from another program, left from the about box")
+            << "info" << true << false;
+    }
+    void activationByClick()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, away);
+        QFETCH(bool, setUp);
+        writeSys(kPtyFriendly);
+        makeReader({});
+        m_reader->start();
+        QTRY_VERIFY(form().isActiveWindow());
+        QWidget *other = &m_reader->FormInfo();
+        if (from == QLatin1String("ftp")) {
+            other = &m_reader->fftp();
+            form().BFtpClick();
+        } else {
+            form().BitBtn1Click();
+        }
+        QTRY_VERIFY(other->isActiveWindow());
+        if (away)
+            QApplication::setActiveWindow(nullptr);
+        const int month = QDate::currentDate().month();
+        form().SpinEdit1->setValue(month == 3 ? 4 : 3);
+        form().Memo->appendPlainText(QStringLiteral("shown before"));
+        QApplication::setActiveWindow(&form());
+        QCOMPARE(form().SpinEdit1->value(), setUp ? month : (month == 3 ? 4 : 3));
+        QCOMPARE(form().Memo->document()->isEmpty(), setUp);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "serialsettings.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,11 +73,8 @@ private slots:
         QFETCH(int, error);
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("KORAB.SYS"));
-        if (!content.isEmpty()) {
-            QFile f(name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        if (!content.isEmpty())
+            writeFile(name, content);
         SerialSettings s; // all 0, as before the first activation
         int raised = 0;
         try {

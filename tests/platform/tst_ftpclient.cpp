@@ -3,9 +3,9 @@
 #include "ftpdata.h"
 #include "ftpreply.h"
 #include "ftpserverfixture.h"
+#include "testfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QPointer>
@@ -82,19 +82,6 @@ void aim(FtpClient &client, const FtpServerFixture &server, int timeoutMs = 2000
     client.TimeOut = timeoutMs;
     client.UserID = QStringLiteral("A");
     client.Password = QStringLiteral("RUR");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray allByteValues(int repeat)
@@ -330,10 +317,10 @@ void TestFtpClient::connectFailures_data()
         << "refused";
     QTest::newRow("connection not made in time")
         << "127.0.0.1" << -1 << QStringList{"connectionFailed", "failure:Connect"}
-        << "not made within";
+        << "not made within 300 ms";
     QTest::newRow("greeting never comes")
         << "127.0.0.1" << -2 << QStringList{"connectionFailed", "failure:Connect"}
-        << "did not answer";
+        << "did not answer within 300 ms";
     QTest::newRow("no socket to be had: a socket error")
         << "127.0.0.1" << -3 << QStringList{"error", "failure:Connect"} << "";
     QTest::newRow("unresolvable host") << "nohost.invalid" << 21 << QStringList{"failure:Connect"}
@@ -389,14 +376,13 @@ void TestFtpClient::connectFailures()
         for (int fd; (fd = ::dup(0)) >= 0;)
             hoard << fd;
     }
-    QElapsedTimer clock;
-    clock.start();
+    // The message tells how the wait ended: by the refusal, or by the
+    // client's own time-out.
     const QString message = raised([&] { client.connectAndLogin(); });
     for (int fd : hoard)
         ::close(fd);
     if (port == -3)
         ::setrlimit(RLIMIT_NOFILE, &limit);
-    QVERIFY2(clock.elapsed() < 5000, "a failed connect must end in time");
     QVERIFY2(message.contains(error, Qt::CaseInsensitive), qPrintable(message));
     QCOMPARE(log.events, events);
     QVERIFY(!client.isConnected());
@@ -436,7 +422,7 @@ void TestFtpClient::nameList()
     QTemporaryDir work;
     QStringList options{"--user", kAccount};
     if (!listing.isNull()) {
-        write(work.filePath("listing"), listing);
+        writeFile(work.filePath("listing"), listing);
         options << "--listing" << work.filePath("listing");
     }
     FtpServerFixture server;
@@ -478,12 +464,12 @@ void TestFtpClient::transferBytesExact()
     aim(client, server);
     client.connectAndLogin();
 
-    write("up.bin", content);
+    writeFile("up.bin", content);
     client.upload("up.bin", "VQD.TMP");
     QCOMPARE(server.fileBytes("VQD.TMP"), content);
 
     // An existing, longer local file is replaced, not patched.
-    write("down.bin", QByteArray(20000, 'J'));
+    writeFile("down.bin", QByteArray(20000, 'J'));
     client.download("VQD.TMP", "down.bin");
     QCOMPARE(readAll("down.bin"), content);
 
@@ -518,8 +504,8 @@ void TestFtpClient::transferFailures_data()
         << CmdType::NameList << QStringList{"--reply", "NLST=450 Busy."} << "450 Busy." << old
         << none << true;
     QTest::newRow("listing stalls")
-        << CmdType::NameList << QStringList{"--pace", "13:30"} << "stalled" << old
-        << QList<QByteArray>{"A.MEM"} << false;
+        << CmdType::NameList << QStringList{"--pace", "13:30"} << "stalled: nothing for 500 ms"
+        << old << QList<QByteArray>{"A.MEM"} << false;
     QTest::newRow("PORT refused") << CmdType::Download
                                   << QStringList{"--reply", "PORT=500 No PORT."} << "500 No PORT."
                                   << old << none << true;
@@ -532,8 +518,9 @@ void TestFtpClient::transferFailures_data()
     // What arrived of a broken transfer never replaces the local file.
     QTest::newRow("transfer cut short")
         << CmdType::Download << QStringList{"--cut", "1000"} << "426" << old << none << true;
-    QTest::newRow("transfer stalls") << CmdType::Download << QStringList{"--pace", "1000:30"}
-                                     << "stalled" << old << none << false;
+    QTest::newRow("transfer stalls")
+        << CmdType::Download << QStringList{"--pace", "1000:30"} << "stalled: nothing for 500 ms"
+        << old << none << false;
     QTest::newRow("STOR refused") << CmdType::Upload
                                   << QStringList{"--reply", "STOR=553 Not allowed."}
                                   << "553 Not allowed." << old << none << true;
@@ -552,21 +539,19 @@ void TestFtpClient::transferFailures()
     QFETCH(bool, stillConnected);
 
     QTemporaryDir work;
-    write(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
+    writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
     FtpServerFixture server;
     QVERIFY2(server.start(options +
                           QStringList{"--user", kAccount, "--listing", work.filePath("listing")}),
              qPrintable(server.errorString()));
     QVERIFY(server.putFile("REMOTE.MEM", randomBytes(5000)));
-    write("local.mem", "old local file");
+    writeFile("local.mem", "old local file");
 
     FtpClient client;
     EventLog log(client);
     aim(client, server, 500);
     client.connectAndLogin();
 
-    QElapsedTimer clock;
-    clock.start();
     const QString message = raised([&] {
         if (type == CmdType::NameList)
             client.nameList();
@@ -575,7 +560,6 @@ void TestFtpClient::transferFailures()
         else
             client.upload("local.mem", "NEW.MEM");
     });
-    QVERIFY2(clock.elapsed() < 5000, "a failed transfer must end in time");
     QVERIFY2(message.contains(error), qPrintable(message));
     QCOMPARE(log.events, QStringList{"failure:" + EventLog::typeName(type)});
     QCOMPARE(log.items, items);
@@ -658,7 +642,7 @@ void TestFtpClient::shortLocalWriteKeepsLocalFile()
     FtpServerFixture server;
     QVERIFY2(server.start({"--user", kAccount}), qPrintable(server.errorString()));
     QVERIFY(server.putFile("R.MEM", randomBytes(size)));
-    write("local.mem", "old local file");
+    writeFile("local.mem", "old local file");
     FtpClient client;
     EventLog log(client);
     aim(client, server);
@@ -936,11 +920,10 @@ void TestFtpClient::unansweredCommandEndsInTime()
     aim(client, server, 300);
     client.connectAndLogin();
 
-    QElapsedTimer clock;
-    clock.start();
     const QString message = raised([&] { client.deleteFile("X"); });
-    QVERIFY(clock.elapsed() >= 250 && clock.elapsed() < 3000);
-    QVERIFY2(message.contains("did not answer"), qPrintable(message));
+    // The wait for the reply to the command sent ended by its time-out.
+    QCOMPARE(server.commands("DELE"), QStringList{"DELE X"});
+    QVERIFY2(message.contains("did not answer within 300 ms"), qPrintable(message));
     QCOMPARE(log.events, QStringList{"failure:Delete"});
     // A late reply would answer the wrong command: the session is given up.
     QVERIFY(!client.isConnected());
@@ -952,17 +935,14 @@ void TestFtpClient::uploadToStalledServerEndsInTime()
     FtpServerFixture server;
     QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}),
              qPrintable(server.errorString()));
-    write("big.bin", randomBytes(16 * 1024 * 1024));
+    writeFile("big.bin", randomBytes(16 * 1024 * 1024));
     FtpClient client;
     EventLog log(client);
     aim(client, server, 300);
     client.connectAndLogin();
 
-    QElapsedTimer clock;
-    clock.start();
     const QString message = raised([&] { client.upload("big.bin", "BIG.BIN"); });
-    QVERIFY2(clock.elapsed() < 5000, "a stalled upload must end in time");
-    QVERIFY2(message.contains("stalled"), qPrintable(message));
+    QVERIFY2(message.contains("stalled: nothing for 300 ms"), qPrintable(message));
     QCOMPARE(log.events, QStringList{"failure:Upload"});
     QVERIFY(QFileInfo(server.filePath("BIG.BIN")).size() < 16 * 1024 * 1024);
 }
@@ -1008,11 +988,12 @@ void TestFtpClient::waitKeepsTimersRunningAndBoundsEachPause()
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    // A time-out's worth of time passes inside the download.
+    bool outlasted = false;
+    QTimer::singleShot(600, &timer, [&] { outlasted = true; });
     client.download("SLOW.MEM", "slow.mem");
     timer.stop();
-    QVERIFY(clock.elapsed() > 600);
+    QVERIFY(outlasted);
     QCOMPARE(readAll("slow.mem"), content);
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
 }

@@ -1,7 +1,8 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
-// text, typing limits, the UDP component, host look-ups and captions widened
-// to their text.
+// text, typing limits, the UDP component, host look-ups, the forms' activation
+// and captions widened to their text.
 #include "controllook.h"
+#include "eventwait.h"
 #include "form.h"
 #include "ftpclient.h"
 #include "guard.h"
@@ -14,6 +15,7 @@
 #include "udpcomponent.h"
 #include "wholetexts.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -48,6 +50,10 @@ private slots:
     void dottedQuad_data();
     void dottedQuad();
     void lookupsEndWhenTheResolverIsSilent();
+    void formActivation_data();
+    void formActivation();
+    void waitLastsItsWholeTimeOut_data();
+    void waitLastsItsWholeTimeOut();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -390,6 +396,103 @@ void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
                                  QStringLiteral("own address:"),
                                  QStringLiteral("ftp: FTP host \"module.lan\" not found")}));
     QVERIFY2(queries > 0, "the probe's look-ups never reached the silent resolver");
+}
+
+void TestPlatformCore::formActivation_data()
+{
+    // Steps: "show x" shows form x (or the box) and waits for the platform to
+    // activate it; "x" activates x as a click into it does; "away" is the user
+    // switching to another program; "close x" closes x; "flash x" shows x and
+    // closes it before the platform's activation comes. The box stands for a
+    // modal message box or a file dialog: a window that is not a form.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("activated"); // the forms that report it at the last step
+
+    QTest::newRow("first show") << QStringList{"show a"} << "a";
+    QTest::newRow("from another form") << QStringList{"show a", "show b", "a"} << "a";
+    QTest::newRow("back from a box") << QStringList{"show a", "show box", "a"} << "";
+    QTest::newRow("back from another program") << QStringList{"show a", "away", "a"} << "";
+    QTest::newRow("another program in between")
+        << QStringList{"show a", "show b", "away", "a"} << "";
+    QTest::newRow("shown while another program is active")
+        << QStringList{"show a", "away", "show b"} << "b";
+    QTest::newRow("an active form closes: the one used before takes over at once")
+        << QStringList{"show a", "show b", "close b"} << "a";
+    QTest::newRow("the form used last takes over, not the one shown last")
+        << QStringList{"show a", "show c", "show b", "a", "b", "close b"} << "a";
+    QTest::newRow("a form that is not active closes")
+        << QStringList{"show a", "show b", "a", "close b"} << "";
+    QTest::newRow("a closed box hands nothing on")
+        << QStringList{"show a", "show box", "close box"} << "";
+    QTest::newRow("a form closed before its activation came")
+        << QStringList{"show a", "flash b"} << "";
+}
+
+void TestPlatformCore::formActivation()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, activated);
+    Form a, b, c;
+    QWidget box;
+    const QMap<QString, QWidget *> windows{{"a", &a}, {"b", &b}, {"c", &c}, {"box", &box}};
+    QString reported;
+    for (Form *form : {&a, &b, &c})
+        connect(form, &Form::formActivate, this, [&, form] { reported += windows.key(form); });
+
+    for (const QString &step : steps) {
+        reported.clear();
+        const QStringList words = step.split(QLatin1Char(' '));
+        QWidget *window = windows.value(words.last());
+        if (words.first() == QLatin1String("show")) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else if (words.first() == QLatin1String("close")) {
+            window->close();
+        } else if (words.first() == QLatin1String("flash")) {
+            window->show();
+            window->activateWindow();
+            window->close();
+            // The platform's activation still comes, to the hidden window.
+            QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+        } else if (step == QLatin1String("away")) {
+            QApplication::setActiveWindow(nullptr);
+        } else {
+            QApplication::setActiveWindow(window);
+        }
+    }
+    QCOMPARE(reported, activated);
+
+    if (steps.last().startsWith(QLatin1String("close")) && !activated.isEmpty()) {
+        // The form took over inside the close; the platform's own activation
+        // of it, arriving later, reports nothing more.
+        QWidget *successor = windows.value(activated);
+        QVERIFY(successor->isActiveWindow());
+        QTRY_COMPARE(QGuiApplication::focusWindow(), successor->windowHandle());
+        QCOMPARE(reported, activated);
+    }
+}
+
+void TestPlatformCore::waitLastsItsWholeTimeOut_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("the alibi reader's FTP time-out") << 100;
+    QTest::newRow("a third of a second") << 300;
+    QTest::newRow("the service tool's FTP time-out") << 2000;
+}
+
+// What comes a millisecond before the time-out still ends the wait as a
+// success: the time-out does not fire early.
+void TestPlatformCore::waitLastsItsWholeTimeOut()
+{
+    QFETCH(int, timeoutMs);
+    QTimer justBefore;
+    justBefore.setSingleShot(true);
+    justBefore.setTimerType(Qt::PreciseTimer);
+    EventWait wait(timeoutMs);
+    connect(&justBefore, &QTimer::timeout, [&wait] { wait.done(); });
+    justBefore.start(timeoutMs - 1);
+    QVERIFY(wait.exec());
 }
 
 // With VQD_LOOKUP_PROBE set, the binary only looks the name up as the UDP

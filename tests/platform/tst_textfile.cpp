@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "faultfs.h"
+#include "testfiles.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -74,9 +75,7 @@ private:
     QString write(const QByteArray &content)
     {
         const QString path = m_dir.filePath(QStringLiteral("f.txt"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(content);
+        writeFile(path, content);
         return path;
     }
 

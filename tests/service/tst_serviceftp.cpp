@@ -7,6 +7,7 @@
 #include "scripteddialogs.h"
 #include "servicetool.h"
 #include "simmodule.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,25 +19,13 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
 
 const QString kModule = QStringLiteral("127.0.0.21");
 const QStringList kAccount{QStringLiteral("--user"), QStringLiteral("A:RUR")};
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A service tool aimed at the module's address, working in a fresh folder.
 struct Rig {
@@ -107,7 +96,7 @@ void TestServiceFtp::showingFetchesTheModulesFile()
     QCOMPARE(cmd.lines(), QStringList({"[NET]", "IP=127.0.0.21", QString::fromLatin1(longLine),
                                        QString::fromUtf8("; änderung")}));
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
-    QCOMPARE(readFile(rig.local("VQD.INI")), ini);
+    QCOMPARE(readAll(rig.local("VQD.INI")), ini);
     // The account fields of the FTP window: user "A", password from the settings.
     QVERIFY(rig.server.commands().contains(QStringLiteral("USER A")));
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
@@ -158,7 +147,7 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
     cmd.showForm();
     QCOMPARE(cmd.lines(), localCopy ? QStringList{"old=1"} : QStringList{"; no data"});
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
-    QCOMPARE(readFile(rig.local("VQD.INI")), localCopy ? old : QByteArray("<missing>"));
+    QCOMPARE(readAll(rig.local("VQD.INI")), localCopy ? old : QByteArray("<missing>"));
     QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              localCopy ? QStringList{"VQD.INI"} : QStringList());
     QCOMPARE(rig.tool->fftp->Label3->text(), status);
@@ -188,7 +177,7 @@ void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
     cmd.showForm();
     cmd.Memo1->setPlainText(text);
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(rig.local("VQD.INI")), file);
+    QCOMPARE(readAll(rig.local("VQD.INI")), file);
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), file);
 }
 
@@ -255,7 +244,7 @@ void TestServiceFtp::moduleFileGoesBackUnchanged()
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), file));
     TFcmd &cmd = *rig.tool->Fcmd;
     cmd.showForm();
-    QCOMPARE(readFile(rig.local("VQD.INI")), file);
+    QCOMPARE(readAll(rig.local("VQD.INI")), file);
 
     QByteArray expected = file;
     if (edit.endsWith(QLatin1String("add"))) {
@@ -275,7 +264,7 @@ void TestServiceFtp::moduleFileGoesBackUnchanged()
     cmd.BitBtn2->click();
     // Line by line, so that a failure names the line that changed.
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")).split('\n'), expected.split('\n'));
-    QCOMPARE(readFile(rig.local("VQD.INI")), expected);
+    QCOMPARE(readAll(rig.local("VQD.INI")), expected);
 }
 
 void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
@@ -286,7 +275,7 @@ void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
     cmd.Memo1->clear();
     writeFile(rig.local("VQD.INI"), "kept\r\n");
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(rig.local("VQD.INI")), QByteArray("kept\r\n"));
+    QCOMPARE(readAll(rig.local("VQD.INI")), QByteArray("kept\r\n"));
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("kept\r\n"));
 }
 
@@ -311,7 +300,7 @@ void TestServiceFtp::openLocalFileThenSend()
     QCOMPARE(cmd.lines(), QStringList({"x=1", "y=2"}));
     cmd.Memo1->appendPlainText(QStringLiteral("z=3"));
     cmd.BitBtn2->click();
-    QCOMPARE(readFile(other), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
+    QCOMPARE(readAll(other), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("x=1\r\ny=2\r\nz=3\r\n"));
     // A chosen file that can't be read: its name is taken, the text area is empty.
     rig.dialogs.openAnswers << rig.local("missing.ini");
@@ -403,8 +392,10 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     QCOMPARE(QFile::exists(rig.server.filePath(QStringLiteral("VQD.TMP"))), tmpLeft);
     QVERIFY(ftp.isVisible());
     QCOMPARE(ftp.Label3->text(), QStringLiteral("FTP Upload in progress"));
-    QTest::qWait(50);
-    QVERIFY(rig.datagrams().isEmpty());
+    // Sent now, a marker reaches the module after anything the tool sent it.
+    QUdpSocket marker;
+    marker.writeDatagram("marker", QHostAddress(kModule), SimModuleSet::kCommandPort);
+    QTRY_COMPARE(rig.datagrams(), QStringList{"marker"});
     QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
 }

@@ -11,6 +11,7 @@
 #include "servicetool.h"
 #include "simmodule.h"
 #include "spinedit.h"
+#include "testfiles.h"
 #include "wholetexts.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@
 namespace {
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
+// A datagram that no module answers and the tool drops.
+const QByteArray kMarker("marker");
 
 QHostAddress moduleAddress(int i) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i)); }
 
@@ -86,6 +89,12 @@ struct Rig {
     {
         peer.writeDatagram(data, kLocal, toPort);
     }
+    // Sent now, the marker reaches the module after whatever the tool sent it
+    // before: once the module has it, it has all of that.
+    void sendMarker(const QHostAddress &module)
+    {
+        peer.writeDatagram(kMarker, module, SimModuleSet::kCommandPort);
+    }
     QStringList responses() const
     {
         const QString text = tool->Form1->DispMemo->toPlainText();
@@ -99,19 +108,6 @@ struct Rig {
 };
 
 void selectAction(TForm1 &f, int index) { f.RadioGroup1Items->button(index)->setChecked(true); }
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Shows the MAC window of a started rig and reads the address its pool file,
 // holding 00A0B1 and 000123, proposes.
@@ -194,7 +190,10 @@ void TestServiceTool::discoveryWithoutModulesChangesNothing()
 {
     Rig rig(0);
     rig.tool->start();
-    QTest::qWait(200);
+    // Once the tool has dropped a datagram sent after its discovery, it has
+    // handled whatever came before.
+    rig.reply(kMarker, 186);
+    QTRY_COMPARE(rig.main().RecStr, kMarker);
     QVERIFY(rig.ipList().isEmpty());
     QCOMPARE(rig.main().ComboBoxIP->currentText(), QStringLiteral("192.168.0.1"));
     QVERIFY(rig.main().Firmware1->isEnabled());
@@ -446,8 +445,9 @@ void TestServiceTool::sendErrorsShowTheErrorBox()
     f.Firmware1->trigger();
     QCOMPARE(rig.dialogs.messages.size(), 2);
     QVERIFY(!f.VersionQuery);
-    QTest::qWait(50);
-    QVERIFY(rig.sim.log().isEmpty());
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.sim.log().size(), 1);
 }
 
 void TestServiceTool::accessCode_data()
@@ -495,8 +495,9 @@ void TestServiceTool::ipWindowReadsAndChanges()
     const int before = int(rig.sim.log().size());
     ip.BitBtn2->click();
     QVERIFY(!ip.isVisible());
-    QTest::qWait(50);
-    QCOMPARE(rig.sim.log().size(), before);
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.sim.log().size(), before + 1);
 }
 
 void TestServiceTool::ipWindowChangeWithEmptyFields()
@@ -548,8 +549,9 @@ void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow()
     QApplication::setActiveWindow(other);
     QApplication::setActiveWindow(&ip);
     QVERIFY(ip.isActiveWindow());
-    QTest::qWait(100);
-    QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 2 : 1);
+    rig.sendMarker(moduleAddress(0));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
+    QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 3 : 2);
     rig.tool->Fcmd->blockSignals(false);
 }
 
@@ -675,7 +677,7 @@ void TestServiceTool::macPoolReadFailureLeavesNoProposal()
     QTRY_COMPARE(rig.receivedBy(module).mid(sent), QList<QByteArray>{"F402:00:00:00:00:07"});
     QVERIFY(!mac.isVisible());
     if (pool != "<folder>")
-        QCOMPARE(contentOf(path), pool);
+        QCOMPARE(readAll(path), pool);
 }
 
 // Programming while the pool file can't be written: the address goes out,
@@ -722,7 +724,7 @@ void TestServiceTool::macPoolWriteFailureKeepsThePool()
     QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F400:A0:B1:00:01:23"));
     QVERIFY(rig.main().MACAdresse1->isChecked());
     QVERIFY(!mac.isVisible());
-    QCOMPARE(contentOf(path), pool);
+    QCOMPARE(readAll(path), pool);
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral(".filler"));
     QCOMPARE(left, QStringList{QStringLiteral("MAC.TXT")});
