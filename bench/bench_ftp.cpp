@@ -145,9 +145,14 @@ void exchanges(const QString &curl, int runs, const QString &only)
     const QByteArray big = randomBytes(64 << 20);
     FtpServerFixture files;
     FtpServerFixture names;
-    if (!files.start({"--user", "A:RUR"}) || !names.start({"--user", "A:RUR"}))
-        die(files.errorString() + names.errorString());
+    // A server that leaves Nagle's algorithm on for its replies, as an
+    // embedded one may.
+    FtpServerFixture nagle;
+    if (!files.start({"--user", "A:RUR"}) || !names.start({"--user", "A:RUR"}) ||
+        !nagle.start({"--user", "A:RUR", "--nagle"}))
+        die(files.errorString() + names.errorString() + nagle.errorString());
     files.putFile(QStringLiteral("ONE.MEM"), small);
+    nagle.putFile(QStringLiteral("ONE.MEM"), small);
     files.putFile(QStringLiteral("BIG.MEM"), big);
     for (int i = 0; i < kListingNames; ++i)
         names.putFile(QStringLiteral("T47_%1.MEM").arg(i, 5, 10, QLatin1Char('0')), {});
@@ -179,6 +184,13 @@ void exchanges(const QString &curl, int runs, const QString &only)
          [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(files, "ONE.MEM")});
+         },
+         [&] { return readFile(down) == small; }},
+        {"ftp exchange: 1 MiB get, Nagle server", "curl -P: 1 MiB get, Nagle server",
+         "1 MiB get, Nagle server, exchange / curl",
+         [&] { return exchangeMs(nagle, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
+         [&] {
+             return curlMs(curl, common + QStringList{"-o", down, url(nagle, "ONE.MEM")});
          },
          [&] { return readFile(down) == small; }},
         {"ftp exchange: 64 MiB get", "curl -P: 64 MiB get", "64 MiB get, exchange / curl",
