@@ -59,5 +59,10 @@ private:
     void setUpDownload();
     // Assigns the client's settings from the fields, as every exchange does first.
     void assignExchangeSettings();
-    static void failureBox(const QString &text);
+    // Puts the names collected from the running listing into the list.
+    void showListed();
+    void failureBox(const QString &text);
+
+    // Record-file names of the running listing, not yet in the list.
+    QStringList m_listed;
 };
