@@ -136,6 +136,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
 void Tfftp::FormShow()
 {
     ListBox1->clear();
+    m_listed.clear();
     m_program.Form1().AlibiName.clear();
 }
 

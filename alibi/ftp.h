@@ -59,7 +59,12 @@ private:
     void setUpDownload();
     // Assigns the client's settings from the fields, as every exchange does first.
     void assignExchangeSettings();
-    static void failureBox(const QString &text);
+    // Puts the names collected from the running listing into the list.
+    void showListed();
+    void failureBox(const QString &text);
     // A module's file name that gives no file name on the PC.
-    static void unusableNameBox(const QString &moduleName);
+    void unusableNameBox(const QString &moduleName);
+
+    // Record-file names of the running listing, not yet in the list.
+    QStringList m_listed;
 };

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace {
 // Each wait of the client: connecting, each reply line, each pause of a transfer.
@@ -45,6 +47,8 @@ void Tfftp::setUpDownload()
 
 void Tfftp::failureBox(const QString &text)
 {
+    // What the listing brought before it failed is in the list while the box shows.
+    showListed();
     Dialogs::instance().message(QApplication::activeWindow(), Dialogs::Icon::Error,
                                 QStringLiteral("Fehler"), text);
 }
@@ -75,21 +79,48 @@ void Tfftp::BitBtn1Click()
     } catch (...) {
         // Reported through the client's events already.
     }
+    showListed();
     NMFTP1->disconnect();
 }
 
 void Tfftp::NMFTP1ListItem(const QByteArray &Listing)
 {
-    if (!Listing.contains(".MEM"))
+    if (Listing.contains(".MEM"))
+        m_listed << text8::toQString(Listing);
+}
+
+// The names of a listing go into the list together when it ends: one
+// insertion, where one per name re-laid out the list each time and, with
+// accessibility on, published each row on its own.
+void Tfftp::showListed()
+{
+    if (m_listed.isEmpty())
         return;
-    // The list keeps its entries in alphabetical order, as the module's names come in any order.
-    const QString entry = text8::toQString(Listing);
-    int row = 0;
-    while (row < ListBox1->count()
-           && QString::compare(ListBox1->item(row)->text(), entry, Qt::CaseInsensitive) <= 0)
-        ++row;
+    QStringList names = std::exchange(m_listed, {});
+    // Alphabetical whatever the case; the module's names come in any order.
+    const auto before = [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    };
+    // Stable: of equal names, the one that came first stays first.
+    std::stable_sort(names.begin(), names.end(), before);
     const QSignalBlocker quiet(ListBox1);
-    ListBox1->insertItem(row, entry);
+    if (ListBox1->count() == 0) {
+        ListBox1->addItems(names);
+        return;
+    }
+    // Each new name after the entries equal to it.
+    int row = 0;
+    for (const QString &name : std::as_const(names)) {
+        int end = ListBox1->count();
+        while (row < end) {
+            const int mid = row + (end - row) / 2;
+            if (before(name, ListBox1->item(mid)->text()))
+                end = mid;
+            else
+                row = mid + 1;
+        }
+        ListBox1->insertItem(row++, name);
+    }
 }
 
 void Tfftp::ListBox1Click()

@@ -1,10 +1,11 @@
-// FTP client throughput: download and upload of one file against the
-// fixture's server on loopback, each repeated, beside a bare QTcpSocket copy
-// of the same bytes (same machine, same loopback) as the yardstick; and how
-// long the client takes to give up on a server that stops answering, beside
-// the time-out it was given.
-//   bench_ftp [--megabytes N] [--runs N]
-// Run inside scripts/netns.
+// FTP client: whole exchanges (connect, log in, one transfer, QUIT answered),
+// timed inside this process, beside curl's whole run in active mode against the
+// same server; then raw throughput beside a bare QTcpSocket copy of the same
+// bytes. Each kind alternates with its yardstick, so both see the same load.
+// Last, how long the client takes to give up on a server that stops answering,
+// beside the time-out it was given.
+//   bench_ftp [--runs N] [--only TEXT] [--megabytes N] [--throughput-runs N] [--curl PATH]
+// Run inside scripts/netns: curl talks only to the fixture on 127.0.0.1.
 #include "benchstats.h"
 #include "errors.h"
 #include "ftpclient.h"
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,14 +22,108 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
+constexpr int kListingNames = 10000;
 constexpr int kGiveUpTimeoutMs = 300;
 
-double mbPerSecond(qint64 bytes, qint64 nanoseconds)
+[[noreturn]] void die(const QString &what)
 {
-    return double(bytes) / (1024.0 * 1024.0) / (double(nanoseconds) / 1e9);
+    std::fprintf(stderr, "bench_ftp: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(1);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        die(QStringLiteral("cannot write %1").arg(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// curl's whole run, from spawn to exit, with its output to a file or nowhere.
+double curlMs(const QString &curl, const QStringList &args, const QString &out = QString())
+{
+    QList<QByteArray> storage{curl.toLocal8Bit()};
+    for (const QString &a : args)
+        storage << a.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray target = out.isEmpty() ? QByteArray("/dev/null") : out.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, target.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        die(QStringLiteral("cannot start %1").arg(curl));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = msSince(clock);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die(QStringLiteral("curl %1 failed (status %2)").arg(args.join(' ')).arg(status));
+    return ms;
+}
+
+// One exchange as a window runs it: connect and log in, the operation, QUIT.
+// Milliseconds to force a file's bytes to disk: what a download that must
+// survive a power cut pays on top of writing them (curl does not).
+double syncMs(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        die(QStringLiteral("cannot sync %1").arg(path));
+    ::close(fd);
+    return msSince(clock);
+}
+
+double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpClient &)> &op)
+{
+    FtpClient client;
+    client.Host = server.address();
+    client.Port = server.port();
+    client.TimeOut = 5000;
+    client.UserID = QStringLiteral("A");
+    client.Password = QStringLiteral("RUR");
+    QElapsedTimer clock;
+    clock.start();
+    client.connectAndLogin();
+    op(client);
+    client.disconnect();
+    return msSince(clock);
 }
 
 // The same bytes over one plain TCP connection on loopback, read in the
@@ -55,50 +151,155 @@ qint64 bareCopyNs(const QByteArray &bytes)
     return clock.nsecsElapsed();
 }
 
-// Milliseconds from a command to the failure, against a server that takes the
-// command and never answers it; -1 when the command did not fail.
-double giveUpMs(FtpClient &client)
+double mbPerSecond(qint64 bytes, qint64 nanoseconds)
 {
-    client.connectAndLogin(); // the failure closes the session
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        client.deleteFile("X");
-    } catch (const PlatformError &) {
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
-    return -1;
+    return double(bytes) / (1024.0 * 1024.0) / (double(nanoseconds) / 1e9);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void exchanges(const QString &curl, int runs, const QString &only)
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({"megabytes", "file size", "N", "10"});
-    parser.addOption({"runs", "repetitions", "N", "5"});
-    parser.process(app);
-    const int size = parser.value("megabytes").toInt() * 1024 * 1024;
-    const int runs = parser.value("runs").toInt();
+    const QByteArray small = randomBytes(1 << 20);
+    const QByteArray big = randomBytes(64 << 20);
+    FtpServerFixture files;
+    FtpServerFixture names;
+    // A server that leaves Nagle's algorithm on for its replies, as an
+    // embedded one may.
+    FtpServerFixture nagle;
+    if (!files.start({"--user", "A:RUR"}) || !names.start({"--user", "A:RUR"}) ||
+        !nagle.start({"--user", "A:RUR", "--nagle"}))
+        die(files.errorString() + names.errorString() + nagle.errorString());
+    files.putFile(QStringLiteral("ONE.MEM"), small);
+    nagle.putFile(QStringLiteral("ONE.MEM"), small);
+    files.putFile(QStringLiteral("BIG.MEM"), big);
+    for (int i = 0; i < kListingNames; ++i)
+        names.putFile(QStringLiteral("T47_%1.MEM").arg(i, 5, 10, QLatin1Char('0')), {});
+    QTemporaryDir local;
+    const QString up = local.filePath(QStringLiteral("up.bin"));
+    writeFile(up, big);
+    const QString down = local.filePath(QStringLiteral("down.bin"));
 
-    QByteArray content(size, Qt::Uninitialized);
-    QRandomGenerator generator(1);
-    for (char &c : content)
-        c = char(generator.bounded(256));
+    const auto url = [](const FtpServerFixture &s, const QString &name) {
+        return QStringLiteral("ftp://%1:%2/%3").arg(s.address()).arg(s.port()).arg(name);
+    };
+    const QStringList common{"-s", "-S", "-P", "127.0.0.1", "-u", "A:RUR"};
 
-    FtpServerFixture server;
-    if (!server.start({"--user", "A:RUR"})) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.errorString()));
-        return 1;
+    // Each kind: our exchange, curl's run, and a check of what arrived. Before
+    // each run the last run's copy goes (untimed), so every run makes its file
+    // afresh and none pays for emptying a big one.
+    struct Row {
+        const char *label;
+        const char *curlLabel;
+        const char *ratioLabel;
+        std::function<double()> ours;
+        std::function<double()> theirs;
+        std::function<bool()> check;
+        // A download: our client syncs the file before it takes the place of
+        // the old one, so curl's run is also shown with that sync added.
+        bool durable = false;
+    };
+    const QString upName = QStringLiteral("UP.MEM");
+    int listed = 0;
+    QList<Row> rows{
+        {"ftp exchange: 1 MiB get", "curl -P: 1 MiB get", "1 MiB get, exchange / curl",
+         [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
+         [&] {
+             return curlMs(curl, common + QStringList{"-o", down, url(files, "ONE.MEM")});
+         },
+         [&] { return readFile(down) == small; }, true},
+        {"ftp exchange: 1 MiB get, Nagle server", "curl -P: 1 MiB get, Nagle server",
+         "1 MiB get, Nagle server, exchange / curl",
+         [&] { return exchangeMs(nagle, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
+         [&] {
+             return curlMs(curl, common + QStringList{"-o", down, url(nagle, "ONE.MEM")});
+         },
+         [&] { return readFile(down) == small; }, true},
+        {"ftp exchange: 64 MiB get", "curl -P: 64 MiB get", "64 MiB get, exchange / curl",
+         [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("BIG.MEM", down); }); },
+         [&] {
+             return curlMs(curl, common + QStringList{"-o", down, url(files, "BIG.MEM")});
+         },
+         [&] { return readFile(down) == big; }, true},
+        {"ftp exchange: 64 MiB put", "curl -P: 64 MiB put", "64 MiB put, exchange / curl",
+         [&] { return exchangeMs(files, [&](FtpClient &c) { c.upload(up, upName); }); },
+         [&] {
+             return curlMs(curl, common + QStringList{"-T", up, url(files, upName)});
+         },
+         [&] { return files.fileBytes(upName) == big; }},
+        {"ftp exchange: 10,000-name NLST", "curl -P: 10,000-name NLST",
+         "10,000-name NLST, exchange / curl",
+         [&] {
+             listed = 0;
+             return exchangeMs(names, [&](FtpClient &c) {
+                 QObject::connect(&c, &FtpClient::listItem, [&] { ++listed; });
+                 c.nameList();
+             });
+         },
+         [&] {
+             const double ms = curlMs(curl, common + QStringList{"-l", url(names, "")}, down);
+             listed = int(readFile(down).count('\n'));
+             return ms;
+         },
+         [&] { return listed == kListingNames; }},
+    };
+    rows.removeIf([&](const Row &row) { return !QString::fromUtf8(row.label).contains(only); });
+
+    const auto fresh = [&] {
+        QFile::remove(down);
+        QFile::remove(files.filePath(upName));
+    };
+    QList<double> login;
+    QList<QList<double>> oursMs(rows.size()), theirsMs(rows.size()), syncedMs(rows.size());
+    // One untimed round first: the server's and the file cache's start.
+    for (int i = -1; i < runs; ++i) {
+        const double loginMs = exchangeMs(files, [](FtpClient &) {});
+        if (i >= 0)
+            login << loginMs;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const Row &row = rows.at(r);
+            fresh();
+            const double ours = row.ours();
+            if (!row.check())
+                die(QStringLiteral("%1: wrong result").arg(row.label));
+            fresh();
+            const double theirs = row.theirs();
+            if (!row.check())
+                die(QStringLiteral("%1: wrong result").arg(row.curlLabel));
+            const double synced = row.durable ? theirs + syncMs(down) : theirs;
+            if (i >= 0) {
+                oursMs[r] << ours;
+                theirsMs[r] << theirs;
+                syncedMs[r] << synced;
+            }
+        }
     }
+    benchstats::printRow("ftp log-in alone (connect to QUIT answered)",
+                         benchstats::summarize(login), "ms");
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const Row &row = rows.at(r);
+        const auto o = benchstats::summarize(oursMs.at(r));
+        const auto c = benchstats::summarize(theirsMs.at(r));
+        benchstats::printRow(row.label, o, "ms");
+        benchstats::printRow(row.curlLabel, c, "ms");
+        benchstats::printRatio(row.ratioLabel, o.median / c.median, "<= 1.0");
+        if (row.durable) {
+            const auto cs = benchstats::summarize(syncedMs.at(r));
+            benchstats::printRow((QByteArray(row.curlLabel) + " + sync").constData(), cs, "ms");
+            benchstats::printRatio((QByteArray(row.ratioLabel) + " + sync").constData(), o.median / cs.median,
+                                   "<= 1.0 (the floor of a download kept safe on disk)");
+        }
+    }
+}
+
+void throughput(int megabytes, int runs)
+{
+    const int size = megabytes * 1024 * 1024;
+    const QByteArray content = randomBytes(size);
+    FtpServerFixture server;
+    if (!server.start({"--user", "A:RUR"}))
+        die(server.errorString());
     server.putFile("BIG.MEM", content);
     QTemporaryDir local;
-    {
-        QFile up(local.filePath("up.bin"));
-        up.open(QIODevice::WriteOnly);
-        up.write(content);
-    }
+    writeFile(local.filePath("up.bin"), content);
 
     FtpClient client;
     client.Host = server.address();
@@ -121,42 +322,70 @@ int main(int argc, char **argv)
     }
     client.disconnect();
 
-    QFile check(local.filePath("down.bin"));
-    check.open(QIODevice::ReadOnly);
-    if (check.readAll() != content || server.fileBytes("UP.MEM") != content) {
-        std::fprintf(stderr, "transferred bytes differ\n");
-        return 1;
-    }
+    if (readFile(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
+        die(QStringLiteral("transferred bytes differ"));
     const auto d = benchstats::summarize(down), u = benchstats::summarize(up),
                b = benchstats::summarize(bare);
     benchstats::printRow("ftp download (MB/s)", d, "MB/s");
     benchstats::printRow("ftp upload (MB/s)", u, "MB/s");
     benchstats::printRow("bare loopback copy (MB/s)", b, "MB/s");
     benchstats::printRatio("download / bare copy", d.median / b.median, "informational");
+}
 
-    FtpServerFixture silent;
-    if (!silent.start({"--user", "A:RUR", "--silent", "DELE"})) {
-        std::fprintf(stderr, "%s\n", qPrintable(silent.errorString()));
-        return 1;
+// Milliseconds from a command to the failure, against a server that takes the
+// command and never answers it; -1 when the command did not fail.
+double giveUpMs(FtpClient &client)
+{
+    client.connectAndLogin(); // the failure closes the session
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        client.deleteFile("X");
+    } catch (const PlatformError &) {
+        return msSince(clock);
     }
+    return -1;
+}
+
+void giveUp(int runs)
+{
+    FtpServerFixture silent;
+    if (!silent.start({"--user", "A:RUR", "--silent", "DELE"}))
+        die(silent.errorString());
     FtpClient waiting;
     waiting.Host = silent.address();
     waiting.Port = silent.port();
     waiting.TimeOut = kGiveUpTimeoutMs;
     waiting.UserID = "A";
     waiting.Password = "RUR";
-    QList<double> giveUp;
+    QList<double> times;
     for (int i = 0; i < runs; ++i) {
         const double ms = giveUpMs(waiting);
-        if (ms < 0) {
-            std::fprintf(stderr, "the silent server's command did not fail\n");
-            return 1;
-        }
-        giveUp << ms;
+        if (ms < 0)
+            die(QStringLiteral("the silent server's command did not fail"));
+        times << ms;
     }
-    const auto g = benchstats::summarize(giveUp);
+    const auto g = benchstats::summarize(times);
     benchstats::printRow("ftp gives up on a silent server (ms)", g, "ms");
     benchstats::printRatio("give-up time / time-out", g.median / kGiveUpTimeoutMs,
                            "at least 1, about 1");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"runs", "timed exchanges of each kind", "N", "7"});
+    parser.addOption({"megabytes", "throughput file size", "N", "10"});
+    parser.addOption({"throughput-runs", "throughput repetitions", "N", "5"});
+    parser.addOption({"curl", "curl, the yardstick", "path", "/usr/bin/curl"});
+    parser.addOption({"only", "only the exchanges whose label holds this", "text"});
+    parser.process(app);
+    exchanges(parser.value("curl"), parser.value("runs").toInt(), parser.value("only"));
+    if (const int runs = parser.value("throughput-runs").toInt(); runs > 0)
+        throughput(parser.value("megabytes").toInt(), runs);
+    giveUp(parser.value("runs").toInt());
     return 0;
 }

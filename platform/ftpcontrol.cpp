@@ -2,6 +2,12 @@
 
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 FtpControl::FtpControl(QObject *parent) : FtpActivity(parent), m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::connected, this, &FtpActivity::activity);
@@ -63,6 +69,7 @@ void FtpControl::close()
 
 void FtpControl::readAvailable()
 {
+    acknowledgeNow();
     const qint64 before = m_parser.linesSeen();
     const bool ok = m_parser.feed(m_socket->readAll());
     // A partial line is no progress: the reply wait is bounded per line.
@@ -79,4 +86,18 @@ void FtpControl::onError(QAbstractSocket::SocketError error)
     m_socketError = int(error);
     m_socketErrorString = m_socket->errorString();
     emit activity();
+}
+
+void FtpControl::acknowledgeNow()
+{
+#if defined(Q_OS_LINUX) && defined(TCP_QUICKACK)
+    // A server that sends a reply in pieces, or a transfer's last reply soon
+    // after its first, with Nagle's algorithm on holds the next piece until
+    // this one is acknowledged, while our side, having nothing to send back
+    // yet, would delay that acknowledgement by up to 40 ms.
+    const qintptr fd = m_socket->socketDescriptor();
+    const int one = 1;
+    if (fd != -1)
+        ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
 }

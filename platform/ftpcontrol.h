@@ -43,6 +43,8 @@ public:
 
 private:
     void readAvailable();
+    // Sends the acknowledgement for what has arrived at once, not delayed.
+    void acknowledgeNow();
     void onError(QAbstractSocket::SocketError error);
 
     QTcpSocket *m_socket;

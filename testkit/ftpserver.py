@@ -16,6 +16,8 @@ them as it would on the wire:
   --listing FILE               NLST sends FILE's bytes exactly as they are
   --ascii                      keep TYPE A as the default (else binary, as the
                                module's server)
+  --nagle                      leave Nagle's algorithm on for the control
+                               connection, as a server that sets no TCP_NODELAY
   --log FILE                   every command line received, one per line
                                (PASS arguments masked)
 
@@ -166,6 +168,7 @@ def main():
     parser.add_argument("--cut", type=int)
     parser.add_argument("--listing")
     parser.add_argument("--ascii", action="store_true")
+    parser.add_argument("--nagle", action="store_true")
     parser.add_argument("--log")
     args = parser.parse_args()
 
@@ -186,6 +189,7 @@ def main():
     handler.greeting = args.greeting
     handler.listing = args.listing
     handler.binary = not args.ascii
+    handler.tcp_no_delay = not args.nagle
     handler.replies = {}
     for spec in args.reply:
         cmd, text = spec.split("=", 1)

@@ -98,6 +98,7 @@ private slots:
     void refreshListsRecordFilesInOrder();
     void refreshFailures_data();
     void refreshFailures();
+    void brokenListingKeepsWhatCame();
     void selectionSetsNameAndTarget();
     void focusWithoutSelectionTakesNoName();
     void downloadShowsFileAndDeletesWhenAsked_data();
@@ -124,6 +125,16 @@ void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
         << QStringList({"A.MEM", "T47_0307.MEM", "X.MEMO"});
     QTest::newRow("letters in order whatever their case")
         << QByteArray("c.MEM\r\nB.MEM\r\na.MEM\r\n") << QStringList({"a.MEM", "B.MEM", "c.MEM"});
+    // Names equal but for their case: each comes after those listed before it.
+    // Enough of them that an order that is not kept shows.
+    QTest::newRow("equal names in the order they came")
+        << QByteArray("C.MEM\r\nab.MEM\r\nB.MEM\r\nAB.MEM\r\nc.MEM\r\nAb.MEM\r\nb.MEM\r\n"
+                      "aB.MEM\r\nT47_0307.TXT\r\nC.MEM\r\nab.MEM\r\nb.MEM\r\nAB.MEM\r\nc.MEM\r\n"
+                      "B.MEM\r\nAb.MEM\r\nC.MEM\r\naB.MEM\r\nb.MEM\r\nab.MEM\r\nc.MEM\r\nAB.MEM\r\n"
+                      "t47_0307.mem\r\nB.MEM\r\n")
+        << QStringList({"ab.MEM", "AB.MEM", "Ab.MEM", "aB.MEM", "ab.MEM", "AB.MEM", "Ab.MEM",
+                        "aB.MEM", "ab.MEM", "AB.MEM", "B.MEM", "b.MEM", "b.MEM", "B.MEM", "b.MEM",
+                        "B.MEM", "C.MEM", "c.MEM", "C.MEM", "c.MEM", "C.MEM", "c.MEM"});
 }
 
 void TestAlibiFtp::refreshListsRecordFilesInOrder()
@@ -175,6 +186,24 @@ void TestAlibiFtp::refreshFailures()
     QCOMPARE(rig.boxes(), boxes);
     QVERIFY(rig.listed().isEmpty());
     QVERIFY(rig.ftp().isVisible());
+}
+
+// The listing's data connection breaks after two whole names and part of a
+// third: the two are listed, in order, and the failure is reported.
+void TestAlibiFtp::brokenListingKeepsWhatCame()
+{
+    Rig rig;
+    QTemporaryDir dir;
+    const QString listingFile = dir.filePath(QStringLiteral("listing"));
+    QFile f(listingFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("c.MEM\r\nA.MEM\r\nb.MEM\r\nD.MEM\r\n");
+    f.close();
+    QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile, "--cut", "16"}));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed(), QStringList({"A.MEM", "c.MEM"}));
+    QCOMPARE(rig.boxes(), QStringList{"Fehler: FTP download error"});
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
 }
 
 void TestAlibiFtp::selectionSetsNameAndTarget()
