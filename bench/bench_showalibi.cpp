@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     printRow("one-call fill, same text", fillMs, "ms");
     printRow("ShowAlibi peak increase", showMb, "MB");
     printRow("one-call fill peak increase", fillMb, "MB");
-    printRatio("ShowAlibi / fill, time", showMs.median / fillMs.median, "<= 1.5");
+    printRatio("ShowAlibi / fill, time", showMs.median / fillMs.median, "<= 1.15");
     printRatio("ShowAlibi / fill, peak memory", showMb.median / fillMb.median, "<= 1.5");
     return 0;
 }
