@@ -28,6 +28,8 @@ private slots:
     void udpSendErrors_data();
     void udpSendErrors();
     void udpReceiveCapAndSender();
+    void udpSenderAddressText_data();
+    void udpSenderAddressText();
     void localAddressPinned();
 };
 
@@ -211,6 +213,31 @@ void TestPlatformCore::udpReceiveCapAndSender()
     QCOMPARE(got[1].first, 3);
     QCOMPARE(got[1].second, QByteArray("F6x"));
     QCOMPARE(fromIp, QStringLiteral("127.0.0.7"));
+}
+
+void TestPlatformCore::udpSenderAddressText_data()
+{
+    // Every octet width, and the zeros inside a number, as the dotted text shows them.
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("one digit") << "127.0.0.7";
+    QTest::newRow("two and three digits") << "127.10.200.1";
+    QTest::newRow("zero inside a number") << "127.105.100.90";
+    QTest::newRow("highest octets") << "127.255.255.254";
+}
+
+void TestPlatformCore::udpSenderAddressText()
+{
+    QFETCH(QString, sender);
+    UdpComponent udp;
+    udp.setLocalPort(40188);
+    QStringList from;
+    connect(&udp, &UdpComponent::dataReceived, this,
+            [&](int, const QString &ip, int) { from.append(ip); });
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(sender), 0));
+    peer.writeDatagram(QByteArray("F8"), QHostAddress::LocalHost, 40188);
+    QTRY_COMPARE(from.size(), 1);
+    QCOMPARE(from.first(), sender);
 }
 
 void TestPlatformCore::localAddressPinned()
