@@ -199,8 +199,10 @@ void TForm1::DataSend(QByteArray text, quint8 prefix)
     if (prefix != 0)
         text = commands::prefixed(WNrStr, text);
     NMUDP1->RemoteHost = ComboBoxIP->currentText();
-    NMUDP1->RemotePort = SpinEditPRem->value();
-    NMUDP1->setLocalPort(SpinEditPRem->value());
+    // Nothing runs between the two reads of the port field, so one read serves both.
+    const int port = SpinEditPRem->value();
+    NMUDP1->RemotePort = port;
+    NMUDP1->setLocalPort(port);
     NMUDP1->send(text);
 }
 
@@ -247,8 +249,9 @@ void TForm1::SpinEditFreqChange() { DataSend(commands::frequencyCommand(SpinEdit
 void TForm1::BitBtn1Click()
 {
     const int index = radioIndex();
-    const QByteArray command =
-        commands::actionCommand(index, SpinEditFTar->value(), m_app.clock());
+    // Only "Set date/time" needs the clock, and reading it costs a time-zone look-up.
+    const QDateTime now = index == commands::kActionSetDateTime ? m_app.clock() : QDateTime();
+    const QByteArray command = commands::actionCommand(index, SpinEditFTar->value(), now);
     if (commands::actionClearsVersionQuery(index))
         VersionQuery = false;
     DataSend(command, 1);
