@@ -1,6 +1,7 @@
 #include "Info.h"
 
 #include "guard.h"
+#include "icons.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -28,10 +29,10 @@ TFormInfo::TFormInfo()
     label(QStringLiteral("(XP-Edition)"), 208, 40, 73, 16);
     auto *image = new QLabel(group);
     image->setGeometry(48, 96, 32, 32);
-    image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    image->setPixmap(standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     image->setScaledContents(true);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), group);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("OK"), group);
     BitBtn1->setGeometry(36, 160, 61, 25);
     setDefaultButton(BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, guard::guarded([this] { BitBtn1Click(); }));

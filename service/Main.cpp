@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "ipchg.h"
 #include "mac.h"
 #include "servicetool.h"
@@ -101,8 +102,7 @@ void TForm1::buildForm()
 
     ButClr = new QPushButton(QStringLiteral("Clear"), client);
     ButClr->setGeometry(8, 208, 49, 33);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Execute"),
-                              client);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Execute"), client);
     BitBtn1->setGeometry(64, 208, 305, 33);
     setDefaultButton(BitBtn1);
 

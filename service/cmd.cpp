@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "printjob.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -31,7 +32,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     EditCmd->setFont(arial);
     setNavyText(EditCmd);
     SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(476, 8, 25, 24);
 
@@ -49,9 +50,9 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     setNavyText(Memo1);
     Memo1->setPlainText(tr("; no data"));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
     BitBtn1->setGeometry(24, 464, 145, 25);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), tr("send to VQD"), this);
+    BitBtn2 = new QPushButton(standardIcon(QStyle::SP_ArrowUp), tr("send to VQD"), this);
     BitBtn2->setGeometry(184, 464, 145, 25);
     BitBtn3 = new QPushButton(tr("Print"), this);
     BitBtn3->setGeometry(344, 464, 145, 25);

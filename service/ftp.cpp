@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 #include "servicetool.h"
 #include "typinglimit.h"
 
@@ -37,7 +38,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     EditSW = navyEdit(QStringLiteral("*.EXE"), group1, 200);
     EditSW->setGeometry(16, 24, 233, 23);
     SpeedButton1 = new QToolButton(group1);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(256, 24, 24, 24);
 
@@ -63,11 +64,10 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3->setFont(status);
     setNavyText(Label3, QPalette::WindowText);
 
-    BitBtnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("Upload"), this);
+    BitBtnOK =
+        new QPushButton(standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Upload"), this);
     BitBtnOK->setGeometry(72, 240, 81, 25);
-    BitBtnEsc =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
+    BitBtnEsc = new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
     BitBtnEsc->setGeometry(184, 240, 81, 25);
     setDefaultButton(BitBtnOK);
     setCancelButton(BitBtnEsc);

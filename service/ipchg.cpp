@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 #include "servicetool.h"
 #include "text8.h"
 #include "typinglimit.h"
@@ -60,10 +61,9 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     red.setColor(QPalette::Text, Qt::red);
     Memo1->setPalette(red);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
     BitBtn1->setGeometry(16, 224, 97, 25);
-    BitBtn2 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
+    BitBtn2 = new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
     BitBtn2->setGeometry(136, 224, 97, 25);
     setDefaultButton(BitBtn1);
     setCancelButton(BitBtn2);

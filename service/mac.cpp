@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "errors.h"
 #include "guard.h"
+#include "icons.h"
 #include "macpool.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -50,7 +51,7 @@ TFormMAC::TFormMAC(ServiceTool &app) : m_app(app)
     ButtonMAC1->setGeometry(8, 16, 145, 25);
     EditMACn = coloredEdit(group2, QColor(0xC0, 0xDC, 0xC0));
     EditMACn->setGeometry(16, 48, 129, 21);
-    BitBtnMAC = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+    BitBtnMAC = new QPushButton(standardIcon(QStyle::SP_DialogOkButton),
                                 QStringLiteral("program MAC to device"), group2);
     BitBtnMAC->setGeometry(8, 80, 145, 25);
     BitBtnMAC->setEnabled(false);

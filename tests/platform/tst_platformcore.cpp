@@ -1,6 +1,7 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
 // text, typing limits and the UDP component.
 #include "guard.h"
+#include "icons.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "spinedit.h"
@@ -8,7 +9,9 @@
 #include "typinglimit.h"
 #include "udpcomponent.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -31,6 +34,8 @@ private slots:
     void udpSenderAddressText_data();
     void udpSenderAddressText();
     void localAddressPinned();
+    void standardIconsAsTheStyleDrawsThem_data();
+    void standardIconsAsTheStyleDrawsThem();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -244,6 +249,51 @@ void TestPlatformCore::localAddressPinned()
 {
     qputenv("VQD_LOCAL_IP", "127.0.0.1");
     QCOMPARE(localHostAddress(), QStringLiteral("127.0.0.1"));
+}
+
+void TestPlatformCore::standardIconsAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("OK glyph, button size")
+        << int(QStyle::SP_DialogOkButton) << 16 << int(QIcon::Normal);
+    QTest::newRow("OK glyph, disabled")
+        << int(QStyle::SP_DialogOkButton) << 16 << int(QIcon::Disabled);
+    QTest::newRow("cancel glyph, between sizes")
+        << int(QStyle::SP_DialogCancelButton) << 24 << int(QIcon::Normal);
+    QTest::newRow("arrow, large") << int(QStyle::SP_ArrowUp) << 64 << int(QIcon::Active);
+    QTest::newRow("folder, smaller than any")
+        << int(QStyle::SP_DirOpenIcon) << 10 << int(QIcon::Normal);
+    QTest::newRow("window icon") << int(QStyle::SP_ComputerIcon) << 32 << int(QIcon::Normal);
+}
+
+void TestPlatformCore::standardIconsAsTheStyleDrawsThem()
+{
+    QFETCH(int, which);
+    QFETCH(int, extent);
+    QFETCH(int, mode);
+    const auto sp = QStyle::StandardPixmap(which);
+    const auto m = QIcon::Mode(mode);
+    const QSize size(extent, extent);
+    // Asked twice, the program's icon is one and the same.
+    const QIcon icon = standardIcon(sp);
+    QCOMPARE(standardIcon(sp).cacheKey(), icon.cacheKey());
+    const QIcon style = QApplication::style()->standardIcon(sp);
+
+    QCOMPARE(icon.isNull(), style.isNull());
+    QCOMPARE(icon.availableSizes(m), style.availableSizes(m));
+    QCOMPARE(icon.actualSize(size, m), style.actualSize(size, m));
+    QCOMPARE(icon.pixmap(size, m).toImage(), style.pixmap(size, m).toImage());
+    // Painted into a cell larger than the glyph, as a button does.
+    const auto painted = [&](const QIcon &i) {
+        QImage image(extent + 7, extent + 3, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        i.paint(&painter, image.rect(), Qt::AlignCenter, m);
+        return image;
+    };
+    QCOMPARE(painted(icon), painted(style));
 }
 
 QTEST_MAIN(TestPlatformCore)
