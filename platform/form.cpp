@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <utility>
 
 Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -24,6 +25,27 @@ void Form::showForm()
 }
 
 void Form::setClientSize(int width, int height) { resize(width, height); }
+
+void Form::setVisible(bool visible)
+{
+    if (visible) {
+        const auto fonts = std::exchange(m_fontsWhenShown, {});
+        for (const auto &[control, font] : fonts) {
+            if (control)
+                control->setFont(font);
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void setFontWhenShown(QWidget *control, const QFont &font)
+{
+    auto *form = qobject_cast<Form *>(control->window());
+    if (form && !form->isVisible())
+        form->m_fontsWhenShown.append({control, font});
+    else
+        control->setFont(font);
+}
 
 void Form::showEvent(QShowEvent *event)
 {

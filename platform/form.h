@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -21,6 +25,8 @@ public:
     // The window's client size in pixels, with the frame's flags.
     void setClientSize(int width, int height);
 
+    void setVisible(bool visible) override;
+
 signals:
     // The form turned from hidden to visible.
     void formShow();
@@ -37,4 +43,13 @@ private:
     QAbstractButton *m_defaultButton = nullptr;
     QAbstractButton *m_cancelButton = nullptr;
     bool m_mainForm = false;
+    QList<QPair<QPointer<QWidget>, QFont>> m_fontsWhenShown;
+
+    friend void setFontWhenShown(QWidget *control, const QFont &font);
 };
+
+// Gives a control its font as its window is shown, before the window lays out
+// and paints: a window built hidden does not load the font and lay out its
+// text with it until the user opens it. A control of a visible window, or of
+// no form, takes the font at once.
+void setFontWhenShown(QWidget *control, const QFont &font);

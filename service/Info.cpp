@@ -21,7 +21,7 @@ TFormInfo::TFormInfo()
     const auto label = [&](const QString &text, int x, int y, int w, int h) {
         auto *l = new QLabel(text, group);
         l->setGeometry(x, y, w, h);
-        l->setFont(arial);
+        setFontWhenShown(l, arial);
     };
     label(tr("Service-Tool for Ordavin Velquard device"), 16, 16, 321, 14);
     label(tr("Version 1.0.0"), 16, 40, 97, 16);

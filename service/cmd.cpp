@@ -29,7 +29,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     EditCmd->setGeometry(8, 8, 457, 23);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
-    EditCmd->setFont(arial);
+    setFontWhenShown(EditCmd, arial);
     setNavyText(EditCmd);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
@@ -46,7 +46,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     QFont bold = Memo1->font();
     bold.setBold(true);
     bold.setPixelSize(13);
-    Memo1->setFont(bold);
+    setFontWhenShown(Memo1, bold);
     setNavyText(Memo1);
     Memo1->setPlainText(tr("; no data"));
 

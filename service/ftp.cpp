@@ -22,7 +22,7 @@ QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
 {
     auto *edit = new QLineEdit(text, parent);
     limitTyping(edit, maxTyped);
-    edit->setFont(QFont(QStringLiteral("Arial"), 9));
+    setFontWhenShown(edit, QFont(QStringLiteral("Arial"), 9));
     setNavyText(edit);
     return edit;
 }
@@ -61,7 +61,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3->setGeometry(16, 16, 265, 25);
     Label3->setAlignment(Qt::AlignCenter);
     QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
-    Label3->setFont(status);
+    setFontWhenShown(Label3, status);
     setNavyText(Label3, QPalette::WindowText);
 
     BitBtnOK =

@@ -37,7 +37,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
         edit->setGeometry(96, top, 121, 21);
         limitTyping(edit, 15);
         QFont font(QStringLiteral("Arial"));
-        edit->setFont(font);
+        setFontWhenShown(edit, font);
         setNavyText(edit);
     };
     addField(Label1, EditIP, tr("IP-Address"), QStringLiteral("192.168.0.1"), 16, widths[0]);
@@ -56,7 +56,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
                         + tr("change the IP address in the ") + '\n' + tr("utility too!"));
     QFont bold(QStringLiteral("Arial"));
     bold.setBold(true);
-    Memo1->setFont(bold);
+    setFontWhenShown(Memo1, bold);
     QPalette red = Memo1->palette();
     red.setColor(QPalette::Text, Qt::red);
     Memo1->setPalette(red);

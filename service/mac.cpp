@@ -24,7 +24,7 @@ QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
     auto *edit = new QLineEdit(QStringLiteral("--:--:--:--:--:--"), parent);
     QFont f = edit->font();
     f.setBold(true);
-    edit->setFont(f);
+    setFontWhenShown(edit, f);
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, background);
     edit->setPalette(p);

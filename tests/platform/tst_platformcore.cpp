@@ -1,5 +1,6 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
 // text, typing limits and the UDP component.
+#include "form.h"
 #include "guard.h"
 #include "icons.h"
 #include "loopbackonly.h"
@@ -36,6 +37,8 @@ private slots:
     void localAddressPinned();
     void standardIconsAsTheStyleDrawsThem_data();
     void standardIconsAsTheStyleDrawsThem();
+    void fontWhenShownIsThereForTheFirstPaint_data();
+    void fontWhenShownIsThereForTheFirstPaint();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -294,6 +297,64 @@ void TestPlatformCore::standardIconsAsTheStyleDrawsThem()
         return image;
     };
     QCOMPARE(painted(icon), painted(style));
+}
+
+namespace {
+// Notes the font a control has each time it paints.
+class PaintFonts : public QObject {
+public:
+    QList<QFont> fonts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            fonts.append(static_cast<QWidget *>(watched)->font());
+        return false;
+    }
+};
+} // namespace
+
+void TestPlatformCore::fontWhenShownIsThereForTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("inForm");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("window built hidden") << true << false;
+    QTest::newRow("window already shown") << true << true;
+    QTest::newRow("control of no form") << false << false;
+}
+
+void TestPlatformCore::fontWhenShownIsThereForTheFirstPaint()
+{
+    QFETCH(bool, inForm);
+    QFETCH(bool, shownBefore);
+    Form form;
+    QWidget plain;
+    QWidget *window = inForm ? static_cast<QWidget *>(&form) : &plain;
+    window->resize(200, 60);
+    auto *edit = new QLineEdit(QStringLiteral("192.168.0.1"), window);
+    edit->setGeometry(8, 8, 150, 24);
+    PaintFonts painted;
+    edit->installEventFilter(&painted);
+    if (shownBefore) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    arial.setBold(true);
+    QFont first(QStringLiteral("Arial"), 9);
+    setFontWhenShown(edit, first);
+    setFontWhenShown(edit, arial); // the later call wins
+    if (shownBefore || !inForm)
+        QCOMPARE(edit->font(), arial);
+    painted.fonts.clear();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    edit->update();
+    QTRY_VERIFY(!painted.fonts.isEmpty());
+    for (const QFont &f : painted.fonts)
+        QCOMPARE(f, arial);
+    QCOMPARE(edit->font(), arial);
 }
 
 QTEST_MAIN(TestPlatformCore)
