@@ -28,6 +28,8 @@ private slots:
     void fullStopRule();
     void guardShowsErrorAndStopsHandler();
     void text8RoundTrip();
+    void text8HighByteAnywhere_data();
+    void text8HighByteAnywhere();
     void typingLimitKeepsProgramText();
     void udpSendErrors_data();
     void udpSendErrors();
@@ -148,6 +150,31 @@ void TestPlatformCore::text8RoundTrip()
     QCOMPARE(text8::fromQString(shown), all);
     QCOMPARE(text8::fromQString(QStringLiteral("Meßwert ä")), QByteArray("Me\xdfwert \xe4"));
     QCOMPARE(text8::fromQString(QString(QChar(0x4E2D))), QByteArray("?"));
+}
+
+void TestPlatformCore::text8HighByteAnywhere_data()
+{
+    // A lone byte of 0x80..0x9F in plain text, wherever it falls among the
+    // eight-byte steps the conversion takes, is still converted.
+    QTest::addColumn<int>("position");
+    QTest::newRow("first") << 0;
+    QTest::newRow("inside the first eight") << 5;
+    QTest::newRow("last of the first eight") << 7;
+    QTest::newRow("first of the next eight") << 8;
+    QTest::newRow("last of the next eight") << 15;
+    QTest::newRow("in the tail") << 16;
+}
+
+void TestPlatformCore::text8HighByteAnywhere()
+{
+    QFETCH(int, position);
+    for (int b = 0x80; b < 0xA0; ++b) {
+        QByteArray bytes(17, 'a');
+        bytes[position] = char(b);
+        const QString shown = text8::toQString(bytes);
+        QCOMPARE(shown.size(), bytes.size());
+        QCOMPARE(text8::fromQString(shown), bytes);
+    }
 }
 
 void TestPlatformCore::typingLimitKeepsProgramText()
