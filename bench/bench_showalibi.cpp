@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 11;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("T47_ALL.MEM"));
     {
