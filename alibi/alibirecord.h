@@ -32,7 +32,7 @@ qint64 checksumFieldValue(QByteArrayView field);
 
 // Appends the display line of one record line to out: the record's pieces,
 // or kChecksumErrorLine.
-void appendDisplayLine(const QByteArray &record, QByteArray &out);
+void appendDisplayLine(QByteArrayView record, QByteArray &out);
 
 // One line of the record display for one record line, or kChecksumErrorLine.
 // Lines too short for the record format are shown as far as they reach;

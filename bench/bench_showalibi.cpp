@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 11;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("T47_ALL.MEM"));
     {
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     printRow("one-call fill, same text", fillMs, "ms");
     printRow("ShowAlibi peak increase", showMb, "MB");
     printRow("one-call fill peak increase", fillMb, "MB");
-    printRatio("ShowAlibi / fill, time", showMs.median / fillMs.median, "<= 1.5");
+    printRatio("ShowAlibi / fill, time", showMs.median / fillMs.median, "<= 1.15");
     printRatio("ShowAlibi / fill, peak memory", showMb.median / fillMb.median, "<= 1.5");
     return 0;
 }

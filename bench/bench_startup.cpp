@@ -1,7 +1,8 @@
 // Start-up: from starting a program to its main window shown, measured from
 // outside as the time until the discovery "F0" that the window sends when it
 // is first shown reaches the discovery address. The service tool runs beside
-// a minimal widgets program (minimalwidget) measured the same way;
+// a minimal widgets program that shows one group box with a label
+// (minimalwidget), measured the same way;
 // the two alternate, so both see the same machine load and file cache.
 //   bench_startup [--runs N] [--warmup N] [--tool PATH] [--baseline PATH]
 // Run inside scripts/netns with QT_QPA_PLATFORM=offscreen, VQD_LOCAL_IP=127.0.0.1.
@@ -107,8 +108,8 @@ int main(int argc, char *argv[])
     const benchstats::Summary toolStats = benchstats::summarize(toolTimes);
     const benchstats::Summary baseStats = benchstats::summarize(baseTimes);
     benchstats::printRow("start-up: VQD_en to main window shown", toolStats, "ms");
-    benchstats::printRow("start-up: minimal widgets program", baseStats, "ms");
+    benchstats::printRow("start-up: minimal program with text", baseStats, "ms");
     benchstats::printRatio("start-up median, tool / minimal", toolStats.median / baseStats.median,
-                           "");
+                           "<= 1.35");
     return 0;
 }

@@ -1,10 +1,13 @@
-// The baseline for the start-up benchmark: a Qt Widgets program that shows one
-// plain window and, once it is shown, sends "F0" to the discovery address on
-// port 187, just as the service tool's main window does when it is first shown.
+// The baseline for the start-up benchmark: a minimal Qt Widgets program that
+// shows one window with text in it (a QGroupBox holding a QLabel, so it sets
+// up fonts as any window with a caption must) and, once it is shown, sends
+// "F0" to the discovery address on port 187, just as the service tool's main
+// window does when it is first shown.
 #include <QApplication>
+#include <QGroupBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QUdpSocket>
-#include <QWidget>
 
 namespace {
 
@@ -15,11 +18,19 @@ QHostAddress discoveryAddress()
                         + QStringLiteral("255"));
 }
 
-class ShownWidget : public QWidget {
+class ShownWindow : public QGroupBox {
+public:
+    ShownWindow()
+        : QGroupBox(QStringLiteral("Velquard (remote)"))
+    {
+        auto *label = new QLabel(QStringLiteral("IP-Address"), this);
+        label->move(16, 20);
+    }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QWidget::showEvent(event);
+        QGroupBox::showEvent(event);
         m_socket.writeDatagram("F0", discoveryAddress(), 187);
     }
 
@@ -32,7 +43,7 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    ShownWidget window;
+    ShownWindow window;
     window.resize(385, 431);
     window.show();
     return app.exec();

@@ -1,5 +1,7 @@
 #include "controllook.h"
 
+#include "form.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -29,8 +31,11 @@ void maskWithStars(QLineEdit *edit)
 
 void centreOnScreen(QWidget *window)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    // As it is shown: by then the window has the size its texts gave it.
+    whenShown(window, [window] {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
+    });
 }
 
 namespace {
@@ -106,9 +111,7 @@ void growParentsFor(QWidget *control, const QWidget *window)
     }
 }
 
-} // namespace
-
-void widenToWholeTexts(QWidget *window)
+void widenNow(QWidget *window)
 {
     for (QWidget *control : window->findChildren<QWidget *>()) {
         const int needed = wholeTextWidth(control);
@@ -123,4 +126,13 @@ void widenToWholeTexts(QWidget *window)
         }
         growParentsFor(control, window);
     }
+}
+
+} // namespace
+
+void widenToWholeTexts(QWidget *window)
+{
+    // Measured with the fonts the controls will show: a hidden form sets
+    // some of them only as it is shown.
+    whenShown(window, [window] { widenNow(window); });
 }

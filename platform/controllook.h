@@ -13,12 +13,14 @@ void setNavyText(QWidget *widget, QPalette::ColorRole role = QPalette::Text);
 // A password field: every character shows as "*", not as the style's round dot.
 void maskWithStars(QLineEdit *edit);
 
-// Places a window at the centre of the primary screen.
+// Places a window at the centre of the primary screen; a hidden form as it is
+// first shown, after its texts have given it its size.
 void centreOnScreen(QWidget *window);
 
 // Widens each label, button, check box and group box of a window whose text
 // the font in use would cut, at its place, by as much as the text needs; a
 // group box, panel or the window grows where a widened control would stick
 // out of it. The windows were laid out for a narrower face than this
-// platform has.
+// platform has. A hidden form is measured as it is first shown, with the fonts
+// it gets then.
 void widenToWholeTexts(QWidget *window);

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QList>
+#include <QPointer>
 #include <utility>
 
 namespace {
@@ -47,6 +48,32 @@ void Form::showForm()
 }
 
 void Form::setClientSize(int width, int height) { resize(width, height); }
+
+void Form::setVisible(bool visible)
+{
+    if (visible) {
+        for (const std::function<void()> &step : std::exchange(m_whenShown, {}))
+            step();
+    }
+    QWidget::setVisible(visible);
+}
+
+void whenShown(QWidget *control, std::function<void()> step)
+{
+    auto *form = qobject_cast<Form *>(control->window());
+    if (form && !form->isVisible())
+        form->m_whenShown.append(std::move(step));
+    else
+        step();
+}
+
+void setFontWhenShown(QWidget *control, const QFont &font)
+{
+    whenShown(control, [control = QPointer<QWidget>(control), font] {
+        if (control)
+            control->setFont(font);
+    });
+}
 
 void Form::showEvent(QShowEvent *event)
 {

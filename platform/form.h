@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 
@@ -28,6 +31,8 @@ public:
     // The window's client size in pixels, with the frame's flags.
     void setClientSize(int width, int height);
 
+    void setVisible(bool visible) override;
+
 signals:
     // The form turned from hidden to visible.
     void formShow();
@@ -51,4 +56,18 @@ private:
     bool m_mainForm = false;
     // Shown and not yet activated since.
     bool m_shown = false;
+
+    // Set-up steps left for the first showing, in the order they were asked for.
+    QList<std::function<void()>> m_whenShown;
+
+    friend void whenShown(QWidget *control, std::function<void()> step);
 };
+
+// Runs a set-up step of a control as its window is shown, before the window
+// lays out and paints: a window built hidden does not do the work until the
+// user opens it. For a control of a visible window, or of no form, at once.
+void whenShown(QWidget *control, std::function<void()> step);
+
+// Gives a control its font when its window is shown: a hidden window does not
+// load the font and lay out its text with it until the user opens it.
+void setFontWhenShown(QWidget *control, const QFont &font);

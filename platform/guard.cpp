@@ -46,15 +46,4 @@ void showError(const QString &message)
                                 applicationTitle(), withFullStop(message));
 }
 
-void run(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const PlatformError &e) {
-        showError(e.message());
-    } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 } // namespace guard

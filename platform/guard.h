@@ -3,7 +3,7 @@
 #include "errors.h"
 
 #include <QString>
-#include <functional>
+#include <exception>
 
 // Handlers run under this guard: an error that escapes a handler ends it where
 // it was raised and is shown in the platform's error box; the program goes on.
@@ -17,10 +17,21 @@ QString withFullStop(const QString &message);
 // Shows the platform's error box titled with the application title.
 void showError(const QString &message);
 
-void run(const std::function<void()> &handler);
+// Runs the handler under the guard. A template, so a handler called per
+// datagram or keystroke is not first wrapped into a std::function.
+template <typename Handler> void run(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const PlatformError &e) {
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+}
 
 // Wraps a handler for QObject::connect.
-inline auto guarded(std::function<void()> handler)
+template <typename Handler> auto guarded(Handler handler)
 {
     return [handler = std::move(handler)]() { run(handler); };
 }

@@ -1,5 +1,7 @@
 #include "text8.h"
 
+#include <cstring>
+
 namespace {
 // 0x80..0x9F of code page 1252; 0 marks the five unassigned codes, which
 // decode to the C1 control of the same value as Windows does.
@@ -14,13 +16,28 @@ namespace text8 {
 
 QString toQString(const QByteArray &bytes)
 {
-    // Code page 1252 is Latin-1 but for 0x80..0x9F: convert in bulk, then mend those.
+    // Code page 1252 is Latin-1 but for 0x80..0x9F: convert in bulk, then
+    // mend those. Eight bytes at a time, a word with no byte of 0x80 or above
+    // is passed over, so plain text costs next to nothing beyond the bulk copy.
     QString out = QString::fromLatin1(bytes);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto mend = [&](qsizetype i) {
+        const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
             out[i] = QChar(kHigh[b - 0x80]);
+    };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ull) {
+            for (qsizetype j = i; j < i + 8; ++j)
+                mend(j);
+        }
     }
+    for (; i < size; ++i)
+        mend(i);
     return out;
 }
 

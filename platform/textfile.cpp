@@ -169,6 +169,11 @@ bool TextFile::eof()
 
 QByteArray TextFile::readLine(int maxLen)
 {
+    return readLineView(maxLen).toByteArray();
+}
+
+QByteArrayView TextFile::readLineView(int maxLen)
+{
     requireInput();
     const qsizetype size = m_data.size();
     if (m_pos >= size) return {};
@@ -179,7 +184,7 @@ QByteArray TextFile::readLine(int maxLen)
     if (lf && textEnd > m_pos && base[textEnd - 1] == '\r') --textEnd;
     qsizetype len = textEnd - m_pos;
     if (maxLen >= 0 && len > maxLen) len = maxLen;
-    QByteArray line(base + m_pos, len);
+    const QByteArrayView line(base + m_pos, len);
     m_pos = lf ? lineEnd + 1 : size;
     return line;
 }

@@ -3,6 +3,7 @@
 #include "fileio.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Pascal-style text file: 8-bit lines ending in LF or CR LF, Ctrl-Z ends the
@@ -43,6 +44,9 @@ public:
     // The text up to the line end, at most maxLen characters (-1: all); the
     // rest of the line and its end are skipped. At the end of the file: empty.
     QByteArray readLine(int maxLen = -1);
+    // The same line without a copy; it stays valid until the file is read
+    // again, closed or bound to another name.
+    QByteArrayView readLineView(int maxLen = -1);
     // Val rules: characters 0-32 (line ends included) skipped, then at most 32
     // characters up to the next one of 0-32; at the end of the file 0. Leaves
     // the rest of the line unread (readLn skips it).

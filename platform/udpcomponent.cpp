@@ -64,24 +64,40 @@ void UdpComponent::send(const QByteArray &datagram)
     m_socket->writeDatagram(datagram, address, quint16(RemotePort));
 }
 
+namespace {
+
+// "%d.%d.%d.%d", written straight into one string: this runs for every datagram.
+QString dottedQuad(quint32 v4)
+{
+    char text[16];
+    char *p = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned octet = (v4 >> shift) & 0xFF;
+        if (octet >= 100)
+            *p++ = char('0' + octet / 100);
+        if (octet >= 10)
+            *p++ = char('0' + octet / 10 % 10);
+        *p++ = char('0' + octet % 10);
+        if (shift > 0)
+            *p++ = '.';
+    }
+    return QString::fromLatin1(text, p - text);
+}
+
+} // namespace
+
 void UdpComponent::readPending()
 {
     QPointer<QUdpSocket> socket = m_socket;
     while (socket && socket == m_socket && socket->hasPendingDatagrams()) {
-        QByteArray buffer(kMaxReceive, Qt::Uninitialized);
         QHostAddress from;
         quint16 fromPort = 0;
-        const qint64 n = socket->readDatagram(buffer.data(), buffer.size(), &from, &fromPort);
-        m_last = n > 0 ? buffer.left(int(n)) : QByteArray();
+        const qint64 n =
+            socket->readDatagram(m_receiveBuffer.data(), kMaxReceive, &from, &fromPort);
+        m_last = n > 0 ? QByteArray(m_receiveBuffer.data(), n) : QByteArray();
         bool ok = false;
         const quint32 v4 = from.toIPv4Address(&ok);
-        const QString fromIp = ok ? QStringLiteral("%1.%2.%3.%4")
-                                        .arg(v4 >> 24)
-                                        .arg((v4 >> 16) & 0xFF)
-                                        .arg((v4 >> 8) & 0xFF)
-                                        .arg(v4 & 0xFF)
-                                  : QStringLiteral("0.0.0.0");
-        emit dataReceived(int(n), fromIp, fromPort);
+        emit dataReceived(int(n), ok ? dottedQuad(v4) : QStringLiteral("0.0.0.0"), fromPort);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <array>
 
 class QUdpSocket;
 
@@ -49,6 +50,8 @@ private:
     QUdpSocket *m_socket = nullptr;
     int m_localPort = 0;
     QByteArray m_last;
+    // Each datagram is read into this, so only its own bytes are allocated.
+    std::array<char, kMaxReceive> m_receiveBuffer;
 };
 
 // The PC's own IPv4 address from its host name: the first IPv4 address found,

@@ -2,6 +2,7 @@
 
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -21,7 +22,7 @@ TFormInfo::TFormInfo()
     const auto label = [&](const QString &text, int x, int y, int w, int h) {
         auto *l = new QLabel(text, group);
         l->setGeometry(x, y, w, h);
-        l->setFont(arial);
+        setFontWhenShown(l, arial);
     };
     label(tr("Service-Tool for Ordavin Velquard device"), 16, 16, 321, 14);
     label(tr("Version 1.0.0"), 16, 40, 97, 16);
@@ -29,10 +30,10 @@ TFormInfo::TFormInfo()
     label(QStringLiteral("(XP-Edition)"), 208, 40, 73, 16);
     auto *image = new QLabel(group);
     image->setGeometry(48, 96, 32, 32);
-    image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    image->setPixmap(standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     image->setScaledContents(true);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), group);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("OK"), group);
     BitBtn1->setGeometry(36, 160, 61, 25);
     setDefaultButton(BitBtn1);
     widenToWholeTexts(this);

@@ -7,6 +7,7 @@
 #include "dispatch.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "ipchg.h"
 #include "mac.h"
 #include "servicetool.h"
@@ -99,8 +100,7 @@ void TForm1::buildForm()
 
     ButClr = new QPushButton(QStringLiteral("Clear"), client);
     ButClr->setGeometry(8, 208, 49, 33);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Execute"),
-                              client);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Execute"), client);
     BitBtn1->setGeometry(64, 208, 305, 33);
     setDefaultButton(BitBtn1);
 
@@ -198,8 +198,10 @@ void TForm1::DataSend(QByteArray text, quint8 prefix)
     if (prefix != 0)
         text = commands::prefixed(WNrStr, text);
     NMUDP1->RemoteHost = ComboBoxIP->currentText();
-    NMUDP1->RemotePort = SpinEditPRem->value();
-    NMUDP1->setLocalPort(SpinEditPRem->value());
+    // Nothing runs between the two reads of the port field, so one read serves both.
+    const int port = SpinEditPRem->value();
+    NMUDP1->RemotePort = port;
+    NMUDP1->setLocalPort(port);
     NMUDP1->send(text);
 }
 
@@ -246,8 +248,9 @@ void TForm1::SpinEditFreqChange() { DataSend(commands::frequencyCommand(SpinEdit
 void TForm1::BitBtn1Click()
 {
     const int index = radioIndex();
-    const QByteArray command =
-        commands::actionCommand(index, SpinEditFTar->value(), m_app.clock());
+    // Only "Set date/time" needs the clock, and reading it costs a time-zone look-up.
+    const QDateTime now = index == commands::kActionSetDateTime ? m_app.clock() : QDateTime();
+    const QByteArray command = commands::actionCommand(index, SpinEditFTar->value(), now);
     if (commands::actionClearsVersionQuery(index))
         VersionQuery = false;
     DataSend(command, 1);

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "printjob.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -29,10 +30,10 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     EditCmd->setGeometry(8, 8, 457, 23);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
-    EditCmd->setFont(arial);
+    setFontWhenShown(EditCmd, arial);
     setNavyText(EditCmd);
     SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(476, 8, 25, 24);
 
@@ -46,13 +47,13 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     QFont bold = Memo1->font();
     bold.setBold(true);
     bold.setPixelSize(13);
-    Memo1->setFont(bold);
+    setFontWhenShown(Memo1, bold);
     setNavyText(Memo1);
     Memo1->setPlainText(tr("; no data"));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
     BitBtn1->setGeometry(24, 464, 145, 25);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), tr("send to VQD"), this);
+    BitBtn2 = new QPushButton(standardIcon(QStyle::SP_ArrowUp), tr("send to VQD"), this);
     BitBtn2->setGeometry(184, 464, 145, 25);
     BitBtn3 = new QPushButton(tr("Print"), this);
     BitBtn3->setGeometry(344, 464, 145, 25);

@@ -12,7 +12,10 @@ QByteArray twoDigitText(int value)
 
 QByteArray prefixed(const QByteArray &scaleNumberText, const QByteArray &command)
 {
-    return QByteArray("05") + scaleNumberText + ';' + command;
+    QByteArray text;
+    text.reserve(3 + scaleNumberText.size() + command.size());
+    text.append("05").append(scaleNumberText).append(';').append(command);
+    return text;
 }
 
 QByteArray actionCommand(int index, int pretare, const QDateTime &now)

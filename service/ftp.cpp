@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 #include "servicetool.h"
 #include "typinglimit.h"
 
@@ -21,7 +22,7 @@ QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
 {
     auto *edit = new QLineEdit(text, parent);
     limitTyping(edit, maxTyped);
-    edit->setFont(QFont(QStringLiteral("Arial"), 9));
+    setFontWhenShown(edit, QFont(QStringLiteral("Arial"), 9));
     setNavyText(edit);
     return edit;
 }
@@ -37,7 +38,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     EditSW = navyEdit(QStringLiteral("*.EXE"), group1, 200);
     EditSW->setGeometry(16, 24, 233, 23);
     SpeedButton1 = new QToolButton(group1);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(256, 24, 24, 24);
 
@@ -60,14 +61,13 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3->setGeometry(16, 16, 265, 25);
     Label3->setAlignment(Qt::AlignCenter);
     QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
-    Label3->setFont(status);
+    setFontWhenShown(Label3, status);
     setNavyText(Label3, QPalette::WindowText);
 
-    BitBtnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("Upload"), this);
+    BitBtnOK =
+        new QPushButton(standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Upload"), this);
     BitBtnOK->setGeometry(72, 240, 81, 25);
-    BitBtnEsc =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
+    BitBtnEsc = new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
     BitBtnEsc->setGeometry(184, 240, 81, 25);
     setDefaultButton(BitBtnOK);
     setCancelButton(BitBtnEsc);

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 #include "servicetool.h"
 #include "text8.h"
 #include "typinglimit.h"
@@ -35,7 +36,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
         edit->setGeometry(96, top, 121, 21);
         limitTyping(edit, 15);
         QFont font(QStringLiteral("Arial"));
-        edit->setFont(font);
+        setFontWhenShown(edit, font);
         setNavyText(edit);
     };
     addField(Label1, EditIP, tr("IP-Address"), QStringLiteral("192.168.0.1"), 16, widths[0]);
@@ -54,15 +55,14 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
                         + tr("change the IP address in the ") + '\n' + tr("utility too!"));
     QFont bold(QStringLiteral("Arial"));
     bold.setBold(true);
-    Memo1->setFont(bold);
+    setFontWhenShown(Memo1, bold);
     QPalette red = Memo1->palette();
     red.setColor(QPalette::Text, Qt::red);
     Memo1->setPalette(red);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
     BitBtn1->setGeometry(16, 224, 97, 25);
-    BitBtn2 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
+    BitBtn2 = new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), tr("Quit"), this);
     BitBtn2->setGeometry(136, 224, 97, 25);
     setDefaultButton(BitBtn1);
     setCancelButton(BitBtn2);

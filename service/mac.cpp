@@ -4,6 +4,7 @@
 #include "controllook.h"
 #include "errors.h"
 #include "guard.h"
+#include "icons.h"
 #include "macpool.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -28,7 +29,7 @@ QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
     auto *edit = new QLineEdit(kNoAddress, parent);
     QFont f = edit->font();
     f.setBold(true);
-    edit->setFont(f);
+    setFontWhenShown(edit, f);
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, background);
     edit->setPalette(p);
@@ -55,7 +56,7 @@ TFormMAC::TFormMAC(ServiceTool &app) : m_app(app)
     ButtonMAC1->setGeometry(8, 16, 145, 25);
     EditMACn = coloredEdit(group2, QColor(0xC0, 0xDC, 0xC0));
     EditMACn->setGeometry(16, 48, 129, 21);
-    BitBtnMAC = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+    BitBtnMAC = new QPushButton(standardIcon(QStyle::SP_DialogOkButton),
                                 QStringLiteral("program MAC to device"), group2);
     BitBtnMAC->setGeometry(8, 80, 145, 25);
     BitBtnMAC->setEnabled(false);

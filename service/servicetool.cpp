@@ -6,6 +6,7 @@
 #include "controllook.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "ipchg.h"
 #include "mac.h"
 
@@ -32,12 +33,12 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
     // The main window's icon is the program's; the about box and the
     // configuration-file window share it, the FTP and MAC-address windows
     // have their own.
-    const QIcon programIcon = Form1->style()->standardIcon(QStyle::SP_ComputerIcon);
+    const QIcon programIcon = standardIcon(QStyle::SP_ComputerIcon);
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormInfo),
                             static_cast<QWidget *>(Fcmd)})
         window->setWindowIcon(programIcon);
-    fftp->setWindowIcon(fftp->style()->standardIcon(QStyle::SP_DriveNetIcon));
-    FormMAC->setWindowIcon(FormMAC->style()->standardIcon(QStyle::SP_DriveHDIcon));
+    fftp->setWindowIcon(standardIcon(QStyle::SP_DriveNetIcon));
+    FormMAC->setWindowIcon(standardIcon(QStyle::SP_DriveHDIcon));
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormIP),
                             static_cast<QWidget *>(fftp), static_cast<QWidget *>(FormInfo),
                             static_cast<QWidget *>(Fcmd)})

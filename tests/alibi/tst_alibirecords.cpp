@@ -395,6 +395,30 @@ void TestAlibiRecords::showFile_data()
     QTest::newRow("Ctrl-Z ends the file") << kPlain + "\r\n\x1a" + kTare << QStringList{kPlainShown};
     QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList{err, err};
     QTest::newRow("one very long line") << QByteArray(1 << 20, '7') << QStringList{err};
+    // Records whose text column (15 characters) carries code page 1252 and
+    // control characters, each at another place in the line.
+    const auto withText = [](const QByteArray &text) {
+        const QByteArray body = kPlain.left(38) + text;
+        return body + QByteArray::number(Crc_Line(body)).rightJustified(5, '0');
+    };
+    const QChar bad = QChar::ReplacementCharacter;
+    QTest::newRow("code page 1252 and control characters in the text")
+        << lines({withText("Preis \x80 5,00 EU"), kPlain, withText("\x01Tab\tEnde\x1f  ok!"),
+                  withText("\x9f\x81\x8d\xe4\xff rest 1234")})
+        << QStringList{QString::fromUtf16(u"Preis \u20ac 5,00 EU") + kPlainShown, kPlainShown,
+                       QString(bad) + "Tab" + bad + "Ende" + bad + "  ok!" + kPlainShown,
+                       QString::fromUtf16(u"\u0178\u0081\u008d\u00e4\u00ff rest 1234") +
+                           kPlainShown};
+    // A lone control character, wherever it falls among the eight-byte steps
+    // the check takes, is still marked.
+    for (const int place : {0, 7, 8, 14}) {
+        QByteArray text(15, 'x');
+        text[place] = '\x02';
+        QString text16(15, QLatin1Char('x'));
+        text16[place] = bad;
+        QTest::addRow("lone control character at %d", place)
+            << lines({kPlain, withText(text)}) << QStringList{kPlainShown, text16 + kPlainShown};
+    }
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage += char((i * 131 + 17) % 256 == 0x1a ? 0 : (i * 131 + 17) % 256);

@@ -1,12 +1,13 @@
 // The platform pieces under the service tool: spin field, error box, 8-bit
-// text, typing limits, the UDP component, host look-ups, the forms' activation
-// and captions widened to their text.
+// text, typing limits, the UDP component, host look-ups, the forms' activation,
+// captions widened to their text, the standard icons and fonts set when shown.
 #include "controllook.h"
 #include "eventwait.h"
 #include "form.h"
 #include "ftpclient.h"
 #include "guard.h"
 #include "hostlookup.h"
+#include "icons.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "spinedit.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -40,10 +42,14 @@ private slots:
     void fullStopRule();
     void guardShowsErrorAndStopsHandler();
     void text8RoundTrip();
+    void text8HighByteAnywhere_data();
+    void text8HighByteAnywhere();
     void typingLimitKeepsProgramText();
     void udpSendErrors_data();
     void udpSendErrors();
     void udpReceiveCapAndSender();
+    void udpSenderAddressText_data();
+    void udpSenderAddressText();
     void localAddressPinned();
     void captionsWidenToTheirText_data();
     void captionsWidenToTheirText();
@@ -54,6 +60,10 @@ private slots:
     void formActivation();
     void waitLastsItsWholeTimeOut_data();
     void waitLastsItsWholeTimeOut();
+    void standardIconsAsTheStyleDrawsThem_data();
+    void standardIconsAsTheStyleDrawsThem();
+    void fontWhenShownIsThereForTheFirstPaint_data();
+    void fontWhenShownIsThereForTheFirstPaint();
 };
 
 void TestPlatformCore::spinValueFromText_data()
@@ -165,6 +175,31 @@ void TestPlatformCore::text8RoundTrip()
     QCOMPARE(text8::fromQString(QString(QChar(0x4E2D))), QByteArray("?"));
 }
 
+void TestPlatformCore::text8HighByteAnywhere_data()
+{
+    // A lone byte of 0x80..0x9F in plain text, wherever it falls among the
+    // eight-byte steps the conversion takes, is still converted.
+    QTest::addColumn<int>("position");
+    QTest::newRow("first") << 0;
+    QTest::newRow("inside the first eight") << 5;
+    QTest::newRow("last of the first eight") << 7;
+    QTest::newRow("first of the next eight") << 8;
+    QTest::newRow("last of the next eight") << 15;
+    QTest::newRow("in the tail") << 16;
+}
+
+void TestPlatformCore::text8HighByteAnywhere()
+{
+    QFETCH(int, position);
+    for (int b = 0x80; b < 0xA0; ++b) {
+        QByteArray bytes(17, 'a');
+        bytes[position] = char(b);
+        const QString shown = text8::toQString(bytes);
+        QCOMPARE(shown.size(), bytes.size());
+        QCOMPARE(text8::fromQString(shown), bytes);
+    }
+}
+
 void TestPlatformCore::typingLimitKeepsProgramText()
 {
     QLineEdit edit;
@@ -236,6 +271,31 @@ void TestPlatformCore::udpReceiveCapAndSender()
     QCOMPARE(got[1].first, 3);
     QCOMPARE(got[1].second, QByteArray("F6x"));
     QCOMPARE(fromIp, QStringLiteral("127.0.0.7"));
+}
+
+void TestPlatformCore::udpSenderAddressText_data()
+{
+    // Every octet width, and the zeros inside a number, as the dotted text shows them.
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("one digit") << "127.0.0.7";
+    QTest::newRow("two and three digits") << "127.10.200.1";
+    QTest::newRow("zero inside a number") << "127.105.100.90";
+    QTest::newRow("highest octets") << "127.255.255.254";
+}
+
+void TestPlatformCore::udpSenderAddressText()
+{
+    QFETCH(QString, sender);
+    UdpComponent udp;
+    udp.setLocalPort(40188);
+    QStringList from;
+    connect(&udp, &UdpComponent::dataReceived, this,
+            [&](int, const QString &ip, int) { from.append(ip); });
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(sender), 0));
+    peer.writeDatagram(QByteArray("F8"), QHostAddress::LocalHost, 40188);
+    QTRY_COMPARE(from.size(), 1);
+    QCOMPARE(from.first(), sender);
 }
 
 void TestPlatformCore::localAddressPinned()
@@ -493,6 +553,109 @@ void TestPlatformCore::waitLastsItsWholeTimeOut()
     connect(&justBefore, &QTimer::timeout, [&wait] { wait.done(); });
     justBefore.start(timeoutMs - 1);
     QVERIFY(wait.exec());
+}
+
+void TestPlatformCore::standardIconsAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("OK glyph, button size")
+        << int(QStyle::SP_DialogOkButton) << 16 << int(QIcon::Normal);
+    QTest::newRow("OK glyph, disabled")
+        << int(QStyle::SP_DialogOkButton) << 16 << int(QIcon::Disabled);
+    QTest::newRow("cancel glyph, between sizes")
+        << int(QStyle::SP_DialogCancelButton) << 24 << int(QIcon::Normal);
+    QTest::newRow("arrow, large") << int(QStyle::SP_ArrowUp) << 64 << int(QIcon::Active);
+    QTest::newRow("folder, smaller than any")
+        << int(QStyle::SP_DirOpenIcon) << 10 << int(QIcon::Normal);
+    QTest::newRow("window icon") << int(QStyle::SP_ComputerIcon) << 32 << int(QIcon::Normal);
+}
+
+void TestPlatformCore::standardIconsAsTheStyleDrawsThem()
+{
+    QFETCH(int, which);
+    QFETCH(int, extent);
+    QFETCH(int, mode);
+    const auto sp = QStyle::StandardPixmap(which);
+    const auto m = QIcon::Mode(mode);
+    const QSize size(extent, extent);
+    // Asked twice, the program's icon is one and the same.
+    const QIcon icon = standardIcon(sp);
+    QCOMPARE(standardIcon(sp).cacheKey(), icon.cacheKey());
+    const QIcon style = QApplication::style()->standardIcon(sp);
+
+    QCOMPARE(icon.isNull(), style.isNull());
+    QCOMPARE(icon.availableSizes(m), style.availableSizes(m));
+    QCOMPARE(icon.actualSize(size, m), style.actualSize(size, m));
+    QCOMPARE(icon.pixmap(size, m).toImage(), style.pixmap(size, m).toImage());
+    // Painted into a cell larger than the glyph, as a button does.
+    const auto painted = [&](const QIcon &i) {
+        QImage image(extent + 7, extent + 3, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        i.paint(&painter, image.rect(), Qt::AlignCenter, m);
+        return image;
+    };
+    QCOMPARE(painted(icon), painted(style));
+}
+
+namespace {
+// Notes the font a control has each time it paints.
+class PaintFonts : public QObject {
+public:
+    QList<QFont> fonts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            fonts.append(static_cast<QWidget *>(watched)->font());
+        return false;
+    }
+};
+} // namespace
+
+void TestPlatformCore::fontWhenShownIsThereForTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("inForm");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("window built hidden") << true << false;
+    QTest::newRow("window already shown") << true << true;
+    QTest::newRow("control of no form") << false << false;
+}
+
+void TestPlatformCore::fontWhenShownIsThereForTheFirstPaint()
+{
+    QFETCH(bool, inForm);
+    QFETCH(bool, shownBefore);
+    Form form;
+    QWidget plain;
+    QWidget *window = inForm ? static_cast<QWidget *>(&form) : &plain;
+    window->resize(200, 60);
+    auto *edit = new QLineEdit(QStringLiteral("192.168.0.1"), window);
+    edit->setGeometry(8, 8, 150, 24);
+    PaintFonts painted;
+    edit->installEventFilter(&painted);
+    if (shownBefore) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    arial.setBold(true);
+    QFont first(QStringLiteral("Arial"), 9);
+    setFontWhenShown(edit, first);
+    setFontWhenShown(edit, arial); // the later call wins
+    if (shownBefore || !inForm)
+        QCOMPARE(edit->font(), arial);
+    painted.fonts.clear();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    edit->update();
+    QTRY_VERIFY(!painted.fonts.isEmpty());
+    for (const QFont &f : painted.fonts)
+        QCOMPARE(f, arial);
+    QCOMPARE(edit->font(), arial);
 }
 
 // With VQD_LOOKUP_PROBE set, the binary only looks the name up as the UDP
