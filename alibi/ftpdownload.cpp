@@ -80,7 +80,7 @@ void Tfftp::BitBtn1Click()
         // Reported through the client's events already.
     }
     showListed();
-    NMFTP1->disconnect();
+    NMFTP1->quit();
 }
 
 void Tfftp::NMFTP1ListItem(const QByteArray &Listing)
@@ -175,7 +175,7 @@ void Tfftp::BitBtnOKClick()
     } catch (...) {
         // Reported through the client's events already; the rest is skipped.
     }
-    NMFTP1->disconnect();
+    NMFTP1->quit();
 }
 
 void Tfftp::unusableNameBox(const QString &moduleName)

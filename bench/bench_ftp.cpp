@@ -122,7 +122,7 @@ double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpCl
     clock.start();
     client.connectAndLogin();
     op(client);
-    client.disconnect();
+    client.quit();
     return msSince(clock);
 }
 
@@ -320,7 +320,7 @@ void throughput(int megabytes, int runs)
         up << mbPerSecond(size, clock.nsecsElapsed());
         bare << mbPerSecond(size, bareCopyNs(content));
     }
-    client.disconnect();
+    client.quit();
 
     if (readFile(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
         die(QStringLiteral("transferred bytes differ"));

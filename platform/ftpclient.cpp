@@ -115,7 +115,7 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
         // A socket error while deleting or quitting is raised without a
         // failure event, and a refused QUIT never has one.
         const bool failureEvent =
-            type != CmdType::Disconnect &&
+            type != CmdType::Quit &&
             !(type == CmdType::Delete && fault.kind == Fault::Kind::SocketError);
         if (failureEvent) {
             bool handled = false;
@@ -432,9 +432,9 @@ void FtpClient::rename(const QString &from, const QString &to)
     });
 }
 
-void FtpClient::disconnect()
+void FtpClient::quit()
 {
-    run(CmdType::Disconnect, [this] {
+    run(CmdType::Quit, [this] {
         if (!isConnected()) {
             closeConnection();
             return;

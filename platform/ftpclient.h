@@ -29,7 +29,7 @@ class QIODevice;
 class FtpClient : public QObject {
     Q_OBJECT
 public:
-    enum class CmdType { Connect, NameList, Download, Upload, Delete, Rename, Disconnect };
+    enum class CmdType { Connect, NameList, Download, Upload, Delete, Rename, Quit };
     Q_ENUM(CmdType)
 
     // What TimeOut 0 (or less) stands for: long, but not for ever.
@@ -72,7 +72,7 @@ public:
     void rename(const QString &from, const QString &to);
     // QUIT and close; nothing when not connected. A reply from 301 to 599
     // raises, after the connection is closed.
-    void disconnect();
+    void quit();
 
 signals:
     // The connection was refused, broke or was not made in time, or the

@@ -105,7 +105,7 @@ void Tfftp::exchange(const std::function<void()> &steps)
     } catch (...) {
         // The windows report nothing of a failed exchange; its remaining steps are skipped.
     }
-    NMFTP1->disconnect();
+    NMFTP1->quit();
 }
 
 void Tfftp::BitBtnOKClick()
@@ -115,7 +115,7 @@ void Tfftp::BitBtnOKClick()
         NMFTP1->upload(EditSW->text(), QStringLiteral("VQD.TMP"));
         NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
         NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));
-        NMFTP1->disconnect();
+        NMFTP1->quit();
         m_app.Form1->DataSend("FF", 0);
         close();
     });

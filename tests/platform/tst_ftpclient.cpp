@@ -148,8 +148,8 @@ private slots:
 
     void deleteAndRename_data();
     void deleteAndRename();
-    void disconnect_data();
-    void disconnect();
+    void quit_data();
+    void quit();
     void socketErrorOnControl_data();
     void socketErrorOnControl();
 
@@ -479,7 +479,7 @@ void TestFtpClient::transferBytesExact()
     client.download("VQD.TMP", QString());
     QCOMPARE(readAll("VQD.TMP"), content);
 
-    client.disconnect();
+    client.quit();
     QVERIFY(log.events.isEmpty());
     QCOMPARE(server.commands("TYPE").size(), 0);
     QCOMPARE(server.commands("CWD").size(), 0);
@@ -573,7 +573,7 @@ void TestFtpClient::transferFailures()
     const QString next = raised([&] { client.deleteFile("MISSING.MEM"); });
     QVERIFY2(next.contains(stillConnected ? "550" : "Not connected"), qPrintable(next));
     QVERIFY(raised([&] { client.deleteFile("REMOTE.MEM"); }).isNull() == stillConnected);
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
     QCOMPARE(server.commands("QUIT").size(), stillConnected ? 1 : 0);
 }
 
@@ -618,7 +618,7 @@ void TestFtpClient::localFileFailures()
     for (const QString &line : server.commands().mid(2))
         verbs << line.section(QLatin1Char(' '), 0, 0);
     QCOMPARE(verbs, sentAfterLogin);
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
 void TestFtpClient::shortLocalWriteKeepsLocalFile_data()
@@ -662,7 +662,7 @@ void TestFtpClient::shortLocalWriteKeepsLocalFile()
     QCOMPARE(log.events, QStringList{"failure:Download"});
     QCOMPARE(readAll("local.mem"), QByteArray("old local file"));
     QCOMPARE(filesHere(), QStringList{"local.mem"});
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
 void TestFtpClient::localNameForRemoteName_data()
@@ -732,10 +732,10 @@ void TestFtpClient::downloadWithoutLocalNameRefusesUnusableName()
     QCOMPARE(log.events, QStringList{"failure:Download"});
     QCOMPARE(server.commands().mid(2), QStringList());
     QCOMPARE(filesHere(), QStringList());
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
-// ---- delete, rename, disconnect --------------------------------------------
+// ---- delete, rename, quit --------------------------------------------------
 
 void TestFtpClient::deleteAndRename_data()
 {
@@ -799,7 +799,7 @@ void TestFtpClient::deleteAndRename()
     QVERIFY(client.isConnected());
 }
 
-void TestFtpClient::disconnect_data()
+void TestFtpClient::quit_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("connectFirst");
@@ -814,7 +814,7 @@ void TestFtpClient::disconnect_data()
     QTest::newRow("not connected: nothing") << QStringList{} << false << 0 << QString();
 }
 
-void TestFtpClient::disconnect()
+void TestFtpClient::quit()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, connectFirst);
@@ -830,15 +830,15 @@ void TestFtpClient::disconnect()
     if (connectFirst)
         client.connectAndLogin();
 
-    const QString message = raised([&] { client.disconnect(); });
+    const QString message = raised([&] { client.quit(); });
     QVERIFY(!client.isConnected());
     QVERIFY(log.events.isEmpty());
     if (error.isEmpty())
         QVERIFY2(message.isNull(), qPrintable(message));
     else
         QVERIFY2(message.contains(error), qPrintable(message));
-    // A second disconnect finds nothing to close.
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    // Quitting again finds nothing to close.
+    QVERIFY(raised([&] { client.quit(); }).isNull());
     QCOMPARE(server.commands("QUIT").size(), quitsSent);
 }
 
@@ -850,7 +850,7 @@ void TestFtpClient::socketErrorOnControl_data()
     QTest::newRow("listing") << CmdType::NameList << QStringList{"error", "failure:NameList"};
     QTest::newRow("download") << CmdType::Download << QStringList{"error", "failure:Download"};
     QTest::newRow("delete: no failure event") << CmdType::Delete << QStringList{"error"};
-    QTest::newRow("disconnect: no failure event") << CmdType::Disconnect << QStringList{"error"};
+    QTest::newRow("quit: no failure event") << CmdType::Quit << QStringList{"error"};
 }
 
 void TestFtpClient::socketErrorOnControl()
@@ -871,7 +871,7 @@ void TestFtpClient::socketErrorOnControl()
         case CmdType::NameList: client.nameList(); break;
         case CmdType::Download: client.download("R.MEM", "r.mem"); break;
         case CmdType::Delete: client.deleteFile("R.MEM"); break;
-        default: client.disconnect(); break;
+        default: client.quit(); break;
         }
     });
     QVERIFY(!message.isNull());
@@ -903,7 +903,7 @@ void TestFtpClient::exchangeOnPort21WithTenthOfASecond()
     client.nameList();
     client.download("T47_0307.MEM", QString());
     client.deleteFile("T47_0307.MEM");
-    client.disconnect();
+    client.quit();
     QCOMPARE(log.items, QList<QByteArray>{"T47_0307.MEM"});
     QCOMPARE(readAll("T47_0307.MEM"), QByteArray("record\r\n"));
     QVERIFY(!QFile::exists(server.filePath("T47_0307.MEM")));
@@ -1018,7 +1018,7 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
                << raised([&] { client.nameList(); })
                << raised([&] { client.download("SLOW.MEM", "other.mem"); })
                << raised([&] { client.deleteFile("SLOW.MEM"); })
-               << raised([&] { client.disconnect(); });
+               << raised([&] { client.quit(); });
     });
     client.download("SLOW.MEM", "slow.mem");
     QCOMPARE(nested, QStringList(5, QStringLiteral("FTP client busy")));
@@ -1028,7 +1028,7 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
     QCOMPARE(server.commands().mid(2).size(), 2); // PORT, RETR
     QVERIFY(client.isConnected());
     QVERIFY(!client.isBusy());
-    client.disconnect();
+    client.quit();
 }
 
 void TestFtpClient::clientDeletedDuringWait()
