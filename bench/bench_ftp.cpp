@@ -96,7 +96,6 @@ double curlMs(const QString &curl, const QStringList &args, const QString &out =
     return ms;
 }
 
-// One exchange as a window runs it: connect and log in, the operation, QUIT.
 // Milliseconds to force a file's bytes to disk: what a download that must
 // survive a power cut pays on top of writing them (curl does not).
 double syncMs(const QString &path)
@@ -110,6 +109,7 @@ double syncMs(const QString &path)
     return msSince(clock);
 }
 
+// One exchange as a window runs it: connect and log in, the operation, QUIT.
 double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpClient &)> &op)
 {
     FtpClient client;
