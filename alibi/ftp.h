@@ -57,8 +57,8 @@ protected:
 
 private:
     void setUpDownload();
-    // Assigns the client's settings from the fields, as every exchange does first.
-    void assignExchangeSettings();
+    // The client's settings for an exchange, from the fields as they are now.
+    FtpClient::Settings exchangeSettings() const;
     // Puts the names collected from the running listing into the list.
     void showListed();
     void failureBox(const QString &text);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
@@ -53,18 +54,21 @@ void Tfftp::failureBox(const QString &text)
                                 QStringLiteral("Fehler"), text);
 }
 
-void Tfftp::assignExchangeSettings()
+FtpClient::Settings Tfftp::exchangeSettings() const
 {
-    NMFTP1->Host = Edit3->text();
-    NMFTP1->Port = 21;
-    NMFTP1->TimeOut = kExchangeTimeoutMs;
-    NMFTP1->UserID = Edit1->text();
-    NMFTP1->Password = Edit2->text();
+    FtpClient::Settings settings;
+    settings.host = Edit3->text();
+    settings.port = 21;
+    settings.timeOut = kExchangeTimeoutMs;
+    settings.userId = Edit1->text();
+    settings.password = Edit2->text();
+    return settings;
 }
 
 void Tfftp::BitBtn1Click()
 {
-    // A click handled while an exchange waits starts no second one.
+    // A click handled while an exchange waits starts no second one, and
+    // leaves the list as it is.
     if (NMFTP1->isBusy())
         return;
     {
@@ -72,15 +76,11 @@ void Tfftp::BitBtn1Click()
         const QSignalBlocker quiet(ListBox1);
         ListBox1->clear();
     }
-    assignExchangeSettings();
-    try {
-        NMFTP1->connectAndLogin();
+    NMFTP1->exchange(exchangeSettings(), [this] {
+        // What came before a failure is listed too, before the connection closes.
+        const auto show = qScopeGuard([this] { showListed(); });
         NMFTP1->nameList();
-    } catch (...) {
-        // Reported through the client's events already.
-    }
-    showListed();
-    NMFTP1->disconnect();
+    });
 }
 
 void Tfftp::NMFTP1ListItem(const QByteArray &Listing)
@@ -151,6 +151,7 @@ void Tfftp::SpeedButton1Click()
 void Tfftp::BitBtnOKClick()
 {
     TForm1 &main = m_program.Form1();
+    // While an exchange runs a click does nothing, the box below included.
     if (main.AlibiName.isEmpty() || NMFTP1->isBusy())
         return;
     // Without a target the file goes under the module's name into the working
@@ -159,9 +160,7 @@ void Tfftp::BitBtnOKClick()
         unusableNameBox(main.AlibiName);
         return;
     }
-    assignExchangeSettings();
-    try {
-        NMFTP1->connectAndLogin();
+    NMFTP1->exchange(exchangeSettings(), [this, &main] {
         // The module's name is taken once: a record stored meanwhile changes
         // AlibiName, not the file that is deleted.
         const QString moduleFile = main.AlibiName;
@@ -172,10 +171,7 @@ void Tfftp::BitBtnOKClick()
         // inside close(): the file shown next stays in the display.
         close();
         main.ShowAlibi(EditSW->text());
-    } catch (...) {
-        // Reported through the client's events already; the rest is skipped.
-    }
-    NMFTP1->disconnect();
+    });
 }
 
 void Tfftp::unusableNameBox(const QString &moduleName)

@@ -96,7 +96,6 @@ double curlMs(const QString &curl, const QStringList &args, const QString &out =
     return ms;
 }
 
-// One exchange as a window runs it: connect and log in, the operation, QUIT.
 // Milliseconds to force a file's bytes to disk: what a download that must
 // survive a power cut pays on top of writing them (curl does not).
 double syncMs(const QString &path)
@@ -110,6 +109,7 @@ double syncMs(const QString &path)
     return msSince(clock);
 }
 
+// One exchange as a window runs it: connect and log in, the operation, QUIT.
 double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpClient &)> &op)
 {
     FtpClient client;
@@ -122,7 +122,7 @@ double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpCl
     clock.start();
     client.connectAndLogin();
     op(client);
-    client.disconnect();
+    client.quit();
     return msSince(clock);
 }
 
@@ -320,7 +320,7 @@ void throughput(int megabytes, int runs)
         up << mbPerSecond(size, clock.nsecsElapsed());
         bare << mbPerSecond(size, bareCopyNs(content));
     }
-    client.disconnect();
+    client.quit();
 
     if (readFile(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
         die(QStringLiteral("transferred bytes differ"));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,29 @@ void requireAlive(const std::shared_ptr<bool> &alive)
         throw PlatformError(QStringLiteral("FTP client deleted while waiting"));
 }
 
+// Holds one of the client's flags up while it lives; a client deleted
+// meanwhile is left alone.
+class FlagUp {
+public:
+    FlagUp(bool &flag, std::shared_ptr<bool> alive)
+        : m_flag(flag)
+        , m_alive(std::move(alive))
+    {
+        m_flag = true;
+    }
+    ~FlagUp()
+    {
+        if (*m_alive)
+            m_flag = false;
+    }
+    FlagUp(const FlagUp &) = delete;
+    FlagUp &operator=(const FlagUp &) = delete;
+
+private:
+    bool &m_flag;
+    std::shared_ptr<bool> m_alive;
+};
+
 } // namespace
 
 QString FtpClient::localNameFor(const QString &remote)
@@ -93,16 +117,7 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
     if (m_busy)
         throw PlatformError(QStringLiteral("FTP client busy"));
     const std::shared_ptr<bool> alive = m_alive;
-    m_busy = true;
-    struct Release {
-        FtpClient *client;
-        std::shared_ptr<bool> alive;
-        ~Release()
-        {
-            if (*alive)
-                client->m_busy = false;
-        }
-    } release{this, alive};
+    const FlagUp busy(m_busy, alive);
 
     try {
         operation();
@@ -115,7 +130,7 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
         // A socket error while deleting or quitting is raised without a
         // failure event, and a refused QUIT never has one.
         const bool failureEvent =
-            type != CmdType::Disconnect &&
+            type != CmdType::Quit &&
             !(type == CmdType::Delete && fault.kind == Fault::Kind::SocketError);
         if (failureEvent) {
             bool handled = false;
@@ -126,6 +141,31 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
         }
         throw PlatformError(fault.message, fault.code);
     }
+}
+
+bool FtpClient::exchange(const Settings &settings, const std::function<void()> &steps)
+{
+    if (isBusy())
+        return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const FlagUp exchanging(m_exchanging, alive);
+    Host = settings.host;
+    Port = settings.port;
+    TimeOut = settings.timeOut;
+    UserID = settings.userId;
+    Password = settings.password;
+    try {
+        connectAndLogin();
+        steps();
+    } catch (...) {
+        // The first error ends the steps, whatever its kind; the client's own
+        // have been reported through its events.
+    }
+    // Deleted meanwhile: there is no connection left to close, nor a caller
+    // to go on with.
+    requireAlive(alive);
+    quit();
+    return true;
 }
 
 void FtpClient::connectAndLogin()
@@ -432,9 +472,9 @@ void FtpClient::rename(const QString &from, const QString &to)
     });
 }
 
-void FtpClient::disconnect()
+void FtpClient::quit()
 {
-    run(CmdType::Disconnect, [this] {
+    run(CmdType::Quit, [this] {
         if (!isConnected()) {
             closeConnection();
             return;

@@ -25,11 +25,11 @@ class QIODevice;
 //
 // One operation runs at a time: an operation started while another waits
 // (a click handled inside the wait) raises "FTP client busy" and leaves the
-// running one alone.
+// running one alone. The windows run their operations inside exchange().
 class FtpClient : public QObject {
     Q_OBJECT
 public:
-    enum class CmdType { Connect, NameList, Download, Upload, Delete, Rename, Disconnect };
+    enum class CmdType { Connect, NameList, Download, Upload, Delete, Rename, Quit };
     Q_ENUM(CmdType)
 
     // What TimeOut 0 (or less) stands for: long, but not for ever.
@@ -46,6 +46,15 @@ public:
     QString UserID;
     QString Password;
 
+    // What an exchange assigns to the five settings above, in their order.
+    struct Settings {
+        QString host;
+        int port = 21;
+        int timeOut = 0; // milliseconds
+        QString userId;
+        QString password;
+    };
+
     // The name under which a remote file is stored locally by default: its
     // last path component, either separator, so a server's name never points
     // elsewhere. Empty when that is no file name: empty, "." or "..", or
@@ -53,7 +62,16 @@ public:
     static QString localNameFor(const QString &remote);
 
     bool isConnected() const;
-    bool isBusy() const { return m_busy; }
+    // An operation or an exchange is running.
+    bool isBusy() const { return m_busy || m_exchanging; }
+
+    // One exchange as the windows run it: the settings are assigned, then
+    // log-in and the steps run; the first error raised there, of whatever
+    // kind, ends them and is dropped (the client's own were reported through
+    // the events). quit() follows in every case, and an error of its own
+    // reaches the caller. While the client is busy it does nothing and
+    // returns false.
+    bool exchange(const Settings &settings, const std::function<void()> &steps);
 
     // Connects, reads the greeting, sends USER and, on 331, PASS. Does
     // nothing when connected already.
@@ -72,7 +90,7 @@ public:
     void rename(const QString &from, const QString &to);
     // QUIT and close; nothing when not connected. A reply from 301 to 599
     // raises, after the connection is closed.
-    void disconnect();
+    void quit();
 
 signals:
     // The connection was refused, broke or was not made in time, or the
@@ -106,5 +124,6 @@ private:
     FtpControl *m_control = nullptr;
     bool m_loggedIn = false;
     bool m_busy = false;
+    bool m_exchanging = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -90,22 +90,15 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
 
 void Tfftp::exchange(const std::function<void()> &steps)
 {
-    // A click handled while an exchange waits must not start a second one on
-    // the same connection; it is dropped.
-    if (NMFTP1->isBusy())
-        return;
-    NMFTP1->Host = m_app.Form1->ComboBoxIP->currentText();
-    NMFTP1->Port = 21;
-    NMFTP1->TimeOut = 2000;
-    NMFTP1->UserID = Edit1->text();
-    NMFTP1->Password = Edit2->text();
-    try {
-        NMFTP1->connectAndLogin();
-        steps();
-    } catch (...) {
-        // The windows report nothing of a failed exchange; its remaining steps are skipped.
-    }
-    NMFTP1->disconnect();
+    // A click handled while an exchange waits starts no second one: the
+    // client drops it.
+    FtpClient::Settings settings;
+    settings.host = m_app.Form1->ComboBoxIP->currentText();
+    settings.port = 21;
+    settings.timeOut = 2000;
+    settings.userId = Edit1->text();
+    settings.password = Edit2->text();
+    NMFTP1->exchange(settings, steps);
 }
 
 void Tfftp::BitBtnOKClick()
@@ -115,7 +108,7 @@ void Tfftp::BitBtnOKClick()
         NMFTP1->upload(EditSW->text(), QStringLiteral("VQD.TMP"));
         NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
         NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));
-        NMFTP1->disconnect();
+        NMFTP1->quit();
         m_app.Form1->DataSend("FF", 0);
         close();
     });

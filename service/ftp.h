@@ -24,10 +24,9 @@ public:
     void BitBtnOKClick();
     void NMFTP1ConnectionFailed();
 
-    // One FTP exchange on NMFTP1 with the account fields: the settings are
-    // assigned afresh, then log-in and the given steps run protected (the
-    // first failure ends them silently), and the connection is closed in
-    // every case; an error of that closing itself goes to the caller.
+    // One FTP exchange on NMFTP1 (FtpClient::exchange) with the module's
+    // address and the account fields, read afresh, and 2000 ms for each wait;
+    // the windows show nothing of a failed step.
     void exchange(const std::function<void()> &steps);
 
     QLineEdit *EditSW;

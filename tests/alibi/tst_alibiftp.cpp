@@ -3,6 +3,7 @@
 #include "alibireader.h"
 #include "ftp.h"
 #include "ftpserverfixture.h"
+#include "guard.h"
 #include "loopbackonly.h"
 #include "main.h"
 #include "samplerecords.h"
@@ -106,6 +107,8 @@ private slots:
     void refusedDownloadKeepsWindowAndFile_data();
     void refusedDownloadKeepsWindowAndFile();
     void refusedDeleteKeepsBothCopies();
+    void refusedQuitAfterTheExchange_data();
+    void refusedQuitAfterTheExchange();
     void downloadWithoutNameDoesNothing();
     void moduleNamesStayInTheWorkingFolder_data();
     void moduleNamesStayInTheWorkingFolder();
@@ -340,6 +343,42 @@ void TestAlibiFtp::refusedDeleteKeepsBothCopies()
     QCOMPARE(rig.display(), QStringList{"shown before"});
     QVERIFY(rig.main().PanFile->text().isEmpty());
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 2);
+}
+
+void TestAlibiFtp::refusedQuitAfterTheExchange_data()
+{
+    QTest::addColumn<bool>("download");
+    // The closing QUIT runs outside the caught steps, after all of them:
+    // its refusal reaches the program's error box, with no box of the window's.
+    QTest::newRow("refresh: listed, then the box") << false;
+    QTest::newRow("download: shown, then the box") << true;
+}
+
+void TestAlibiFtp::refusedQuitAfterTheExchange()
+{
+    QFETCH(bool, download);
+    Rig rig;
+    QVERIFY(rig.serve({"--user", "B:RUR", "--reply", "QUIT=500 Bye, badly."}));
+    QVERIFY(rig.server.putFile(QStringLiteral("T47_1226.MEM"), kFileBytes));
+    if (download) {
+        rig.main().AlibiName = QStringLiteral("T47_1226.MEM");
+        rig.ftp().EditSW->setText(QStringLiteral("copy.mem"));
+        rig.ftp().CheckBoxDel->setChecked(true);
+        rig.ftp().BitBtnOK->click();
+        QVERIFY(!QFile::exists(rig.server.filePath(QStringLiteral("T47_1226.MEM"))));
+        QVERIFY(!rig.ftp().isVisible());
+        QCOMPARE(rig.main().PanFile->text(), QStringLiteral("copy.mem"));
+        QCOMPARE(rig.display(), QStringList({kPlainShown, kTareShown}));
+    } else {
+        rig.ftp().BitBtn1->click();
+        QCOMPARE(rig.listed(), QStringList{"T47_1226.MEM"});
+    }
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    const ScriptedDialogs::Message &shown = rig.dialogs.messages.first();
+    QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QCOMPARE(shown.title, applicationTitle());
+    QCOMPARE(shown.text, QStringLiteral("500 Bye, badly."));
 }
 
 void TestAlibiFtp::downloadWithoutNameDoesNothing()

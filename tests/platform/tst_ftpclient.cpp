@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 using CmdType = FtpClient::CmdType;
 
@@ -148,10 +150,16 @@ private slots:
 
     void deleteAndRename_data();
     void deleteAndRename();
-    void disconnect_data();
-    void disconnect();
+    void quit_data();
+    void quit();
     void socketErrorOnControl_data();
     void socketErrorOnControl();
+
+    void exchange_data();
+    void exchange();
+    void exchangeRefusedWhileBusy_data();
+    void exchangeRefusedWhileBusy();
+    void clientDeletedDuringExchange();
 
     void exchangeOnPort21WithTenthOfASecond();
     void unansweredCommandEndsInTime();
@@ -479,7 +487,7 @@ void TestFtpClient::transferBytesExact()
     client.download("VQD.TMP", QString());
     QCOMPARE(readAll("VQD.TMP"), content);
 
-    client.disconnect();
+    client.quit();
     QVERIFY(log.events.isEmpty());
     QCOMPARE(server.commands("TYPE").size(), 0);
     QCOMPARE(server.commands("CWD").size(), 0);
@@ -573,7 +581,7 @@ void TestFtpClient::transferFailures()
     const QString next = raised([&] { client.deleteFile("MISSING.MEM"); });
     QVERIFY2(next.contains(stillConnected ? "550" : "Not connected"), qPrintable(next));
     QVERIFY(raised([&] { client.deleteFile("REMOTE.MEM"); }).isNull() == stillConnected);
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
     QCOMPARE(server.commands("QUIT").size(), stillConnected ? 1 : 0);
 }
 
@@ -618,7 +626,7 @@ void TestFtpClient::localFileFailures()
     for (const QString &line : server.commands().mid(2))
         verbs << line.section(QLatin1Char(' '), 0, 0);
     QCOMPARE(verbs, sentAfterLogin);
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
 void TestFtpClient::shortLocalWriteKeepsLocalFile_data()
@@ -662,7 +670,7 @@ void TestFtpClient::shortLocalWriteKeepsLocalFile()
     QCOMPARE(log.events, QStringList{"failure:Download"});
     QCOMPARE(readAll("local.mem"), QByteArray("old local file"));
     QCOMPARE(filesHere(), QStringList{"local.mem"});
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
 void TestFtpClient::localNameForRemoteName_data()
@@ -732,10 +740,10 @@ void TestFtpClient::downloadWithoutLocalNameRefusesUnusableName()
     QCOMPARE(log.events, QStringList{"failure:Download"});
     QCOMPARE(server.commands().mid(2), QStringList());
     QCOMPARE(filesHere(), QStringList());
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    QVERIFY(raised([&] { client.quit(); }).isNull());
 }
 
-// ---- delete, rename, disconnect --------------------------------------------
+// ---- delete, rename, quit --------------------------------------------------
 
 void TestFtpClient::deleteAndRename_data()
 {
@@ -799,7 +807,7 @@ void TestFtpClient::deleteAndRename()
     QVERIFY(client.isConnected());
 }
 
-void TestFtpClient::disconnect_data()
+void TestFtpClient::quit_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("connectFirst");
@@ -814,7 +822,7 @@ void TestFtpClient::disconnect_data()
     QTest::newRow("not connected: nothing") << QStringList{} << false << 0 << QString();
 }
 
-void TestFtpClient::disconnect()
+void TestFtpClient::quit()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, connectFirst);
@@ -830,15 +838,15 @@ void TestFtpClient::disconnect()
     if (connectFirst)
         client.connectAndLogin();
 
-    const QString message = raised([&] { client.disconnect(); });
+    const QString message = raised([&] { client.quit(); });
     QVERIFY(!client.isConnected());
     QVERIFY(log.events.isEmpty());
     if (error.isEmpty())
         QVERIFY2(message.isNull(), qPrintable(message));
     else
         QVERIFY2(message.contains(error), qPrintable(message));
-    // A second disconnect finds nothing to close.
-    QVERIFY(raised([&] { client.disconnect(); }).isNull());
+    // Quitting again finds nothing to close.
+    QVERIFY(raised([&] { client.quit(); }).isNull());
     QCOMPARE(server.commands("QUIT").size(), quitsSent);
 }
 
@@ -850,7 +858,7 @@ void TestFtpClient::socketErrorOnControl_data()
     QTest::newRow("listing") << CmdType::NameList << QStringList{"error", "failure:NameList"};
     QTest::newRow("download") << CmdType::Download << QStringList{"error", "failure:Download"};
     QTest::newRow("delete: no failure event") << CmdType::Delete << QStringList{"error"};
-    QTest::newRow("disconnect: no failure event") << CmdType::Disconnect << QStringList{"error"};
+    QTest::newRow("quit: no failure event") << CmdType::Quit << QStringList{"error"};
 }
 
 void TestFtpClient::socketErrorOnControl()
@@ -871,7 +879,7 @@ void TestFtpClient::socketErrorOnControl()
         case CmdType::NameList: client.nameList(); break;
         case CmdType::Download: client.download("R.MEM", "r.mem"); break;
         case CmdType::Delete: client.deleteFile("R.MEM"); break;
-        default: client.disconnect(); break;
+        default: client.quit(); break;
         }
     });
     QVERIFY(!message.isNull());
@@ -879,6 +887,177 @@ void TestFtpClient::socketErrorOnControl()
     QVERIFY(log.lastErrno > 0 && log.lastErrno < 65536);
     QVERIFY(!client.isConnected());
     QVERIFY(!QFile::exists("r.mem"));
+}
+
+// ---- the exchange frame ----------------------------------------------------
+
+void TestFtpClient::exchange_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ownError");
+    QTest::addColumn<QStringList>("stepsBegun");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("error");
+
+    const QStringList none;
+    const QStringList refusedRetr{"--reply", "RETR=550 No such file."};
+    const QStringList refusedQuit{"--reply", "QUIT=500 Bye, badly."};
+    QTest::newRow("every step, then QUIT")
+        << none << "RUR" << false << QStringList{"download", "delete"}
+        << QStringList{"USER", "PASS", "PORT", "RETR", "DELE", "QUIT"} << none << QString();
+    QTest::newRow("step refused: the rest skipped, QUIT sent")
+        << refusedRetr << "RUR" << false << QStringList{"download"}
+        << QStringList{"USER", "PASS", "PORT", "RETR", "QUIT"} << QStringList{"failure:Download"}
+        << QString();
+    QTest::newRow("an error of the caller's own: the rest skipped, QUIT sent")
+        << none << "RUR" << true << QStringList{"download", "own"}
+        << QStringList{"USER", "PASS", "PORT", "RETR", "QUIT"} << none << QString();
+    QTest::newRow("log-in refused: no step, only the log-in's QUIT")
+        << none << "wrong" << false << none << QStringList{"USER", "PASS", "QUIT"}
+        << QStringList{"connectionFailed", "failure:Connect"} << QString();
+    QTest::newRow("QUIT refused: raised after every step")
+        << refusedQuit << "RUR" << false << QStringList{"download", "delete"}
+        << QStringList{"USER", "PASS", "PORT", "RETR", "DELE", "QUIT"} << none << "500 Bye, badly.";
+    QTest::newRow("step and QUIT refused: the QUIT's error raised")
+        << (refusedRetr + refusedQuit) << "RUR" << false << QStringList{"download"}
+        << QStringList{"USER", "PASS", "PORT", "RETR", "QUIT"} << QStringList{"failure:Download"}
+        << "500 Bye, badly.";
+}
+
+void TestFtpClient::exchange()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, password);
+    QFETCH(bool, ownError);
+    QFETCH(QStringList, stepsBegun);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, events);
+    QFETCH(QString, error);
+
+    FtpServerFixture server;
+    QVERIFY2(server.start(options + QStringList{"--user", kAccount}),
+             qPrintable(server.errorString()));
+    QVERIFY(server.putFile("R.MEM", "record\r\n"));
+    FtpClient client;
+    EventLog log(client);
+    // Aimed elsewhere: the exchange's own settings are the ones used.
+    client.Host = QStringLiteral("127.0.0.9");
+    client.UserID = QStringLiteral("Z");
+    const FtpClient::Settings settings{server.address(), server.port(), 1500, "A", password};
+
+    QStringList begun;
+    bool started = false;
+    const QString message = raised([&] {
+        started = client.exchange(settings, [&] {
+            begun << "download";
+            client.download("R.MEM", "r.mem");
+            if (ownError) {
+                begun << "own";
+                throw std::runtime_error("the window's own");
+            }
+            begun << "delete";
+            client.deleteFile("R.MEM");
+        });
+    });
+    QCOMPARE(begun, stepsBegun);
+    QStringList verbs;
+    for (const QString &line : server.commands())
+        verbs << line.section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(verbs, sent);
+    QCOMPARE(log.events, events);
+    if (error.isEmpty()) {
+        QVERIFY2(message.isNull(), qPrintable(message));
+        QVERIFY(started);
+    } else {
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
+    QVERIFY(!client.isConnected());
+    QVERIFY(!client.isBusy());
+    QCOMPARE(client.Host, settings.host);
+    QCOMPARE(client.Port, int(settings.port));
+    QCOMPARE(client.TimeOut, settings.timeOut);
+    QCOMPARE(client.UserID, settings.userId);
+    QCOMPARE(client.Password, settings.password);
+}
+
+void TestFtpClient::exchangeRefusedWhileBusy_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("during a step's wait") << "wait";
+    QTest::newRow("between two steps") << "between";
+    QTest::newRow("during a lone operation's wait") << "lone";
+}
+
+// A second exchange asked for while one runs (a click handled inside a wait)
+// does nothing: no settings taken, no step run, nothing sent.
+void TestFtpClient::exchangeRefusedWhileBusy()
+{
+    QFETCH(QString, when);
+
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}),
+             qPrintable(server.errorString()));
+    const QByteArray content = randomBytes(5000);
+    QVERIFY(server.putFile("SLOW.MEM", content));
+    FtpClient client;
+    EventLog log(client);
+
+    std::optional<bool> secondStarted;
+    bool secondRan = false;
+    const auto second = [&] {
+        secondStarted = client.exchange({server.address(), server.port(), 2000, "B", "other"},
+                                        [&] { secondRan = true; });
+    };
+    if (when != QLatin1String("between"))
+        QTimer::singleShot(150, &client, second);
+    const auto steps = [&] {
+        client.download("SLOW.MEM", "slow.mem");
+        if (when == QLatin1String("between"))
+            second();
+    };
+    if (when == QLatin1String("lone")) {
+        aim(client, server);
+        client.connectAndLogin();
+        steps();
+        client.quit();
+    } else {
+        QVERIFY(client.exchange({server.address(), server.port(), 2000, "A", "RUR"}, steps));
+    }
+    QCOMPARE(secondStarted, std::optional<bool>(false));
+    QVERIFY(!secondRan);
+    QCOMPARE(client.UserID, QStringLiteral("A"));
+    QCOMPARE(readAll("slow.mem"), content);
+    QCOMPARE(server.commands("USER"), QStringList{"USER A"});
+    QCOMPARE(server.commands("QUIT").size(), 1);
+    QVERIFY(log.events.isEmpty());
+    QVERIFY(!client.isBusy());
+}
+
+// The window that owns the client goes while a step waits: the exchange
+// touches nothing of it afterwards, and tells its caller so.
+void TestFtpClient::clientDeletedDuringExchange()
+{
+    FtpServerFixture server;
+    QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:0.1"}),
+             qPrintable(server.errorString()));
+    QVERIFY(server.putFile("SLOW.MEM", randomBytes(5000)));
+    QPointer<FtpClient> client = new FtpClient;
+
+    QTimer::singleShot(150, [&] { delete client.data(); });
+    bool rest = false;
+    const QString message = raised([&] {
+        client->exchange({server.address(), server.port(), 2000, "A", "RUR"}, [&] {
+            client->download("SLOW.MEM", "slow.mem");
+            rest = true;
+        });
+    });
+    QVERIFY(client.isNull());
+    QVERIFY2(message.contains("deleted"), qPrintable(message));
+    QVERIFY(!rest);
+    QVERIFY(server.commands("QUIT").isEmpty());
+    QCOMPARE(filesHere(), QStringList());
 }
 
 // ---- waiting ---------------------------------------------------------------
@@ -903,7 +1082,7 @@ void TestFtpClient::exchangeOnPort21WithTenthOfASecond()
     client.nameList();
     client.download("T47_0307.MEM", QString());
     client.deleteFile("T47_0307.MEM");
-    client.disconnect();
+    client.quit();
     QCOMPARE(log.items, QList<QByteArray>{"T47_0307.MEM"});
     QCOMPARE(readAll("T47_0307.MEM"), QByteArray("record\r\n"));
     QVERIFY(!QFile::exists(server.filePath("T47_0307.MEM")));
@@ -1018,7 +1197,7 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
                << raised([&] { client.nameList(); })
                << raised([&] { client.download("SLOW.MEM", "other.mem"); })
                << raised([&] { client.deleteFile("SLOW.MEM"); })
-               << raised([&] { client.disconnect(); });
+               << raised([&] { client.quit(); });
     });
     client.download("SLOW.MEM", "slow.mem");
     QCOMPARE(nested, QStringList(5, QStringLiteral("FTP client busy")));
@@ -1028,7 +1207,7 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
     QCOMPARE(server.commands().mid(2).size(), 2); // PORT, RETR
     QVERIFY(client.isConnected());
     QVERIFY(!client.isBusy());
-    client.disconnect();
+    client.quit();
 }
 
 void TestFtpClient::clientDeletedDuringWait()

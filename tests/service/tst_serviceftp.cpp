@@ -81,6 +81,8 @@ private slots:
     void firmwareUploadReplacesFirmware();
     void firmwareUploadStopsAtFirstFailure_data();
     void firmwareUploadStopsAtFirstFailure();
+    void refusedQuitAfterTheExchange_data();
+    void refusedQuitAfterTheExchange();
 };
 
 void TestServiceFtp::showingFetchesTheModulesFile()
@@ -398,6 +400,58 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     QTRY_COMPARE(rig.datagrams(), QStringList{"marker"});
     QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+}
+
+void TestServiceFtp::refusedQuitAfterTheExchange_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("box");
+    // The closing QUIT stands outside the caught steps: its refusal ends the
+    // handler in the error box, and what the handler does after it is skipped.
+    QTest::newRow("read from VQD: file fetched, not loaded") << "read" << true;
+    QTest::newRow("send to VQD: file sent") << "send" << true;
+    // The upload's own QUIT among its steps is refused first: caught like any
+    // step, so "FF" is not sent, and the closing one finds nothing to close.
+    QTest::newRow("firmware upload: replaced, no FF, no box") << "upload" << false;
+}
+
+void TestServiceFtp::refusedQuitAfterTheExchange()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, box);
+    Rig rig;
+    QVERIFY(rig.serve(kAccount + QStringList{"--reply", "QUIT=500 Bye, badly."}));
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), "a=1\r\n"));
+    QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
+    TFcmd &cmd = *rig.tool->Fcmd;
+    Tfftp &ftp = *rig.tool->fftp;
+    if (action == QLatin1String("read")) {
+        cmd.showForm();
+        QCOMPARE(readAll(rig.local("VQD.INI")), QByteArray("a=1\r\n"));
+        QCOMPARE(cmd.lines(), QStringList{"; no data"});
+    } else if (action == QLatin1String("send")) {
+        cmd.Memo1->setPlainText(QStringLiteral("b=2"));
+        cmd.BitBtn2->click();
+        QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("b=2\r\n"));
+    } else {
+        writeFile(rig.local("NEW.EXE"), "new firmware");
+        ftp.EditSW->setText(rig.local("NEW.EXE"));
+        ftp.show();
+        ftp.BitBtnOK->click();
+        QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD_G1.EXE")), QByteArray("new firmware"));
+        QVERIFY(ftp.isVisible());
+        QUdpSocket marker;
+        marker.writeDatagram("marker", QHostAddress(kModule), SimModuleSet::kCommandPort);
+        QTRY_COMPARE(rig.datagrams(), QStringList{"marker"});
+    }
+    QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
+    QCOMPARE(rig.dialogs.messages.size(), box ? 1 : 0);
+    if (box) {
+        const ScriptedDialogs::Message &shown = rig.dialogs.messages.first();
+        QCOMPARE(shown.icon, Dialogs::Icon::Error);
+        QCOMPARE(shown.title, QStringLiteral("Velquard (en)"));
+        QCOMPARE(shown.text, QStringLiteral("500 Bye, badly."));
+    }
 }
 
 QTEST_MAIN(TestServiceFtp)
