@@ -377,7 +377,7 @@ void TestPlatformCore::dottedQuad_data()
     QTest::newRow("address") << "192.168.0.1" << true << 0xC0A80001u;
     QTest::newRow("all-ones broadcast") << "255.255.255.255" << true << 0xFFFFFFFFu;
     QTest::newRow("null address") << "0.0.0.0" << true << 0u;
-    QTest::newRow("blanks around it") << " 10.1.2.3\t" << true << 0x0A010203u;
+    QTest::newRow("blanks around it") << " 127.1.2.3\t" << true << 0x7F010203u;
     QTest::newRow("leading zeros stay decimal") << "010.001.000.009" << true << 0x0A010009u;
     QTest::newRow("number above 255") << "1.2.3.256" << false << 0u;
     QTest::newRow("number past 32 bits") << "4294967297.0.0.1" << false << 0u;
