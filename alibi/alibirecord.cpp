@@ -3,6 +3,7 @@
 #include "printjob.h"
 #include "text8.h"
 #include "textfile.h"
+#include "valscan.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -26,17 +27,6 @@ QByteArrayView cols(QByteArrayView r, int a, int b)
 char col(QByteArrayView r, int i)
 {
     return i <= r.size() ? r.at(i - 1) : ' ';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isScaleLetter(QByteArrayView r)
@@ -131,33 +121,14 @@ quint16 Crc_Line(QByteArrayView text)
 
 qint64 checksumFieldValue(QByteArrayView field)
 {
-    qsizetype i = 0;
-    const qsizetype n = field.size();
-    while (i < n && field.at(i) == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (field.at(i) == '-' || field.at(i) == '+')) {
-        negative = field.at(i) == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && (field.at(i) == '$' || field.at(i) == 'x' || field.at(i) == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && field.at(i) == '0' && (field.at(i + 1) == 'x' || field.at(i + 1) == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    // Only the low 16 bits are ever compared; unsigned arithmetic keeps an
-    // overlong field from overflowing.
-    quint64 value = 0;
-    for (; i < n; ++i) {
-        const int d = hexDigit(field.at(i));
-        if (d < 0 || d >= base)
-            return qint64(value); // not clean: the digits so far, without the sign
-        value = value * quint64(base) + quint64(d);
-    }
-    return qint64(negative ? 0 - value : value);
+    qsizetype blanks = 0;
+    while (blanks < field.size() && field.at(blanks) == ' ')
+        ++blanks;
+    // Only the low 16 bits are ever compared, so a wrapped value does as well.
+    const ValScan s = scanVal(field.sliced(blanks));
+    if (s.stop < field.size() - blanks)
+        return qint64(s.magnitude); // not clean: the digits so far, without the sign
+    return qint64(s.negative ? 0 - s.magnitude : s.magnitude);
 }
 
 void appendDisplayLine(QByteArrayView r, QByteArray &out)
