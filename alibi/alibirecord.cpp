@@ -1,6 +1,5 @@
 #include "alibirecord.h"
 
-#include "printjob.h"
 #include "text8.h"
 #include "textfile.h"
 #include "valscan.h"
@@ -285,16 +284,4 @@ int readRecordFile(const QString &fileName, QString *text)
     }
     flush();
     return count;
-}
-
-void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines)
-{
-    constexpr int kHeaderTop = 50;
-    constexpr quint16 kFirstLineTop = 150;
-    job.setTitle(fileName);
-    job.begin();
-    job.textOut(kPrintLeft, kHeaderTop,
-                QStringLiteral("Alibispeicher-Ausdruck [") + fileName + QLatin1Char(']'));
-    printLines(job, lines, kFirstLineTop);
-    job.end();
 }

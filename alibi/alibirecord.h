@@ -3,10 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
-
-class PrintJob;
 
 // The alibi record line: fixed columns counted from 1 (number 1-6, date 7-14,
 // time 15-20, weight 21-27, unit 28-29, tare 30-36, tare marker 37-38, optional
@@ -57,8 +54,3 @@ QString displayText(const QByteArray &line);
 // Returns the number of lines. A failure to open or read raises InOutError;
 // *text then holds the lines read before it.
 int readRecordFile(const QString &fileName, QString *text);
-
-// The printout of the record display: job titled with the file name, the
-// header "Alibispeicher-Ausdruck [name]" on the first page only, then the
-// lines from y 150 on; later pages start at their top.
-void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines);

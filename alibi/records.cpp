@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "opendialog.h"
 #include "printjob.h"
+#include "recordprint.h"
 #include "spinedit.h"
 #include "text8.h"
 #include "textfile.h"

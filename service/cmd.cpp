@@ -154,10 +154,8 @@ void TFcmd::BitBtn3Click()
     if (!Dialogs::instance().print(this, &printer))
         return;
     PrintJob job(&printer);
-    job.setTitle(EditCmd->text());
-    job.begin();
-    printLines(job, text, 50);
-    job.end();
+    // No header: the text starts at the top margin of the first page.
+    printDocument(job, EditCmd->text(), QString(), text, 50);
 }
 
 void TFcmd::SpeedButton1Click()
