@@ -48,7 +48,10 @@ public:
     }
     LineWriter &operator<<(QByteArrayView piece)
     {
-        std::memcpy(m_at, piece.data(), size_t(piece.size()));
+        // A column past the end of the line is an empty view with no data,
+        // which memcpy must not be given even for no bytes.
+        if (!piece.isEmpty())
+            std::memcpy(m_at, piece.data(), size_t(piece.size()));
         m_at += piece.size();
         return *this;
     }
