@@ -209,6 +209,17 @@ QByteArray monthlyFileName(int month, int year)
     return nameFor(mm, yyyy.mid(2, 2));
 }
 
+void storeRecord(const QString &fileName, const QByteArray &record)
+{
+    TextFile file(fileName);
+    if (TextFile::exists(fileName))
+        file.append();
+    else
+        file.rewrite();
+    file.writeLine(record);
+    file.close();
+}
+
 namespace {
 
 // Control characters would break a display line or show as nothing; line

@@ -45,6 +45,10 @@ QByteArray monthlyFileName(const QByteArray &record);
 // The same name for a month (1-12) and a year chosen in the window.
 QByteArray monthlyFileName(int month, int year);
 
+// Stores a record as received at the end of its file, which the first record
+// creates, as one CR LF line. A failure raises InOutError.
+void storeRecord(const QString &fileName, const QByteArray &record);
+
 // A display line as the record display shows it: code page 1252, and a control
 // character, which would break the line or show as nothing, as U+FFFD.
 QString displayText(const QByteArray &line);
