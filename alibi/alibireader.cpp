@@ -15,12 +15,7 @@ AlibiReader::AlibiReader(const QStringList &arguments, const QString &programFil
     m_formInfo = std::make_unique<TFormInfo>();
 }
 
-AlibiReader::~AlibiReader()
-{
-    m_formInfo.reset();
-    m_fftp.reset();
-    m_form1.reset();
-}
+AlibiReader::~AlibiReader() = default;
 
 void AlibiReader::start()
 {

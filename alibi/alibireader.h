@@ -34,6 +34,7 @@ public:
 private:
     QStringList m_arguments;
     QString m_programFile;
+    // In the order of creation: they are destroyed in the reverse order.
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<Tfftp> m_fftp;
     std::unique_ptr<TFormInfo> m_formInfo;

@@ -1,8 +1,8 @@
 #include "alibirecord.h"
 
-#include "printjob.h"
 #include "text8.h"
 #include "textfile.h"
+#include "valscan.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -28,17 +28,6 @@ char col(QByteArrayView r, int i)
     return i <= r.size() ? r.at(i - 1) : ' ';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isScaleLetter(QByteArrayView r)
 {
     if (r.isEmpty())
@@ -59,7 +48,10 @@ public:
     }
     LineWriter &operator<<(QByteArrayView piece)
     {
-        std::memcpy(m_at, piece.data(), size_t(piece.size()));
+        // A column past the end of the line is an empty view with no data,
+        // which memcpy must not be given even for no bytes.
+        if (!piece.isEmpty())
+            std::memcpy(m_at, piece.data(), size_t(piece.size()));
         m_at += piece.size();
         return *this;
     }
@@ -131,33 +123,14 @@ quint16 Crc_Line(QByteArrayView text)
 
 qint64 checksumFieldValue(QByteArrayView field)
 {
-    qsizetype i = 0;
-    const qsizetype n = field.size();
-    while (i < n && field.at(i) == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (field.at(i) == '-' || field.at(i) == '+')) {
-        negative = field.at(i) == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && (field.at(i) == '$' || field.at(i) == 'x' || field.at(i) == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && field.at(i) == '0' && (field.at(i + 1) == 'x' || field.at(i + 1) == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    // Only the low 16 bits are ever compared; unsigned arithmetic keeps an
-    // overlong field from overflowing.
-    quint64 value = 0;
-    for (; i < n; ++i) {
-        const int d = hexDigit(field.at(i));
-        if (d < 0 || d >= base)
-            return qint64(value); // not clean: the digits so far, without the sign
-        value = value * quint64(base) + quint64(d);
-    }
-    return qint64(negative ? 0 - value : value);
+    qsizetype blanks = 0;
+    while (blanks < field.size() && field.at(blanks) == ' ')
+        ++blanks;
+    // Only the low 16 bits are ever compared, so a wrapped value does as well.
+    const ValScan s = scanVal(field.sliced(blanks));
+    if (s.stop < field.size() - blanks)
+        return qint64(s.magnitude); // not clean: the digits so far, without the sign
+    return qint64(s.negative ? 0 - s.magnitude : s.magnitude);
 }
 
 void appendDisplayLine(QByteArrayView r, QByteArray &out)
@@ -234,6 +207,17 @@ QByteArray monthlyFileName(int month, int year)
         mm[0] = '0';
     const QByteArray yyyy = QByteArray::number(year).rightJustified(4, ' ');
     return nameFor(mm, yyyy.mid(2, 2));
+}
+
+void storeRecord(const QString &fileName, const QByteArray &record)
+{
+    TextFile file(fileName);
+    if (TextFile::exists(fileName))
+        file.append();
+    else
+        file.rewrite();
+    file.writeLine(record);
+    file.close();
 }
 
 namespace {
@@ -314,16 +298,4 @@ int readRecordFile(const QString &fileName, QString *text)
     }
     flush();
     return count;
-}
-
-void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines)
-{
-    constexpr int kHeaderTop = 50;
-    constexpr quint16 kFirstLineTop = 150;
-    job.setTitle(fileName);
-    job.begin();
-    job.textOut(kPrintLeft, kHeaderTop,
-                QStringLiteral("Alibispeicher-Ausdruck [") + fileName + QLatin1Char(']'));
-    printLines(job, lines, kFirstLineTop);
-    job.end();
 }

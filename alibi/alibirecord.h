@@ -3,10 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
-
-class PrintJob;
 
 // The alibi record line: fixed columns counted from 1 (number 1-6, date 7-14,
 // time 15-20, weight 21-27, unit 28-29, tare 30-36, tare marker 37-38, optional
@@ -48,6 +45,10 @@ QByteArray monthlyFileName(const QByteArray &record);
 // The same name for a month (1-12) and a year chosen in the window.
 QByteArray monthlyFileName(int month, int year);
 
+// Stores a record as received at the end of its file, which the first record
+// creates, as one CR LF line. A failure raises InOutError.
+void storeRecord(const QString &fileName, const QByteArray &record);
+
 // A display line as the record display shows it: code page 1252, and a control
 // character, which would break the line or show as nothing, as U+FFFD.
 QString displayText(const QByteArray &line);
@@ -57,8 +58,3 @@ QString displayText(const QByteArray &line);
 // Returns the number of lines. A failure to open or read raises InOutError;
 // *text then holds the lines read before it.
 int readRecordFile(const QString &fileName, QString *text);
-
-// The printout of the record display: job titled with the file name, the
-// header "Alibispeicher-Ausdruck [name]" on the first page only, then the
-// lines from y 150 on; later pages start at their top.
-void printRecordDisplay(PrintJob &job, const QString &fileName, const QStringList &lines);

@@ -28,20 +28,13 @@ QFont fieldFont()
     return font;
 }
 
-void navy(QWidget *w)
-{
-    setNavyText(w);
-    w->setFont(fieldFont());
-}
-
 QLineEdit *field(QWidget *parent, const QString &text, int maxLength, bool masked, const QRect &r)
 {
-    auto *edit = new QLineEdit(text, parent);
+    QLineEdit *edit = navyEdit(text, parent, fieldFont());
     edit->setMaxLength(maxLength);
     if (masked)
         maskWithStars(edit);
     edit->setGeometry(r);
-    navy(edit);
     return edit;
 }
 
@@ -102,7 +95,7 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     // first); the list-item handler puts each entry in its alphabetical place.
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setGeometry(8, 18, 185, 165);
-    navy(ListBox1);
+    setNavyText(ListBox1, fieldFont());
     BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),
                               QStringLiteral("Inhalt aktualisieren"), GroupBox4);
     BitBtn1->setGeometry(8, 190, 185, 27);

@@ -36,10 +36,9 @@ constexpr ComPort::ParityMode ParityMap[] = {ComPort::NoParity, ComPort::EvenPar
 
 void navyBold(QWidget *w)
 {
-    setNavyText(w);
-    QFont f = w->font();
-    f.setBold(true);
-    w->setFont(f);
+    QFont bold = w->font();
+    bold.setBold(true);
+    setNavyText(w, bold);
 }
 
 } // namespace
@@ -95,8 +94,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(9);
-    Memo->setFont(fixed);
-    setNavyText(Memo);
+    setNavyText(Memo, fixed);
 
     PanFile = new QLabel(this);
     PanFile->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -104,9 +102,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSize(8);
     PanFile->setFont(arial);
-    QPalette grey = PanFile->palette();
-    grey.setColor(QPalette::WindowText, Qt::gray);
-    PanFile->setPalette(grey);
+    setColour(PanFile, QPalette::WindowText, Qt::gray);
     PanFile->setGeometry(0, 466, 578, 20);
 
     setTabOrder(BShow, BPrint);

@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "opendialog.h"
 #include "printjob.h"
+#include "recordprint.h"
 #include "spinedit.h"
 #include "text8.h"
 #include "textfile.h"
@@ -81,13 +82,7 @@ void TForm1::wr_alibi()
     // The record is on disk before it is shown and before the next one is
     // asked for; a failure raises here and the read-out stops.
     AlibiName = text8::toQString(monthlyFileName(body));
-    TextFile AlibiFile(AlibiName);
-    if (TextFile::exists(AlibiName))
-        AlibiFile.append();
-    else
-        AlibiFile.rewrite();
-    AlibiFile.writeLine(body);
-    AlibiFile.close();
+    storeRecord(AlibiName, body);
 
     Show_Line(body);
     if (AutoMode != 0)

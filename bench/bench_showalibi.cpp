@@ -1,7 +1,8 @@
 // Showing a record file of 65,535 records (ShowAlibi: read, verify, format,
 // show) beside filling the same display with the same finished text in one
-// call, which is as fast as the widget itself allows. Each run is a process of
-// its own so that its peak memory is its own.
+// call, which is as fast as the widget itself allows; and the record rules
+// alone (read, verify, format, no widget), where a change to them shows
+// undiluted. Each run is a process of its own so that its peak memory is its own.
 //   bench_showalibi [runs]
 #include "alibireader.h"
 #include "alibirecord.h"
@@ -62,7 +63,8 @@ void resetPeak()
         f.write("5");
 }
 
-// One timed run in this process; prints "milliseconds peak-increase-kB lines".
+// One timed run in this process; prints "milliseconds peak-increase-kB lines
+// rules-milliseconds" (the last 0 but for a fill, which reads the file first).
 int child(const QString &mode, const QString &file, int argc, char **argv)
 {
     // The window's serial set-up must touch no real port; its complaint goes unanswered.
@@ -75,8 +77,12 @@ int child(const QString &mode, const QString &file, int argc, char **argv)
     QCoreApplication::processEvents();
 
     QString text;
+    double rulesMs = 0;
     if (mode == QLatin1String("fill")) {
+        QElapsedTimer rules;
+        rules.start();
         readRecordFile(file, &text);
+        rulesMs = rules.nsecsElapsed() / 1e6;
     }
     QCoreApplication::processEvents();
     const qint64 before = statusKb("VmRSS:");
@@ -93,8 +99,8 @@ int child(const QString &mode, const QString &file, int argc, char **argv)
     QCoreApplication::processEvents();
     const double ms = timer.nsecsElapsed() / 1e6;
 
-    std::printf("%.2f %lld %d\n", ms, statusKb("VmHWM:") - before,
-                form.Memo->document()->blockCount());
+    std::printf("%.2f %lld %d %.2f\n", ms, statusKb("VmHWM:") - before,
+                form.Memo->document()->blockCount(), rulesMs);
     return 0;
 }
 
@@ -116,6 +122,7 @@ int main(int argc, char **argv)
     }
 
     QMap<QString, QList<double>> ms, kb;
+    QList<double> rulesMs;
     for (int i = 0; i < runs; ++i) {
         for (const QString &mode : {QStringLiteral("showalibi"), QStringLiteral("fill")}) {
             QProcess p;
@@ -125,12 +132,14 @@ int main(int argc, char **argv)
                 return 1;
             }
             const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-            if (f.size() != 3 || f[2].toInt() != kRecords) {
+            if (f.size() != 4 || f[2].toInt() != kRecords) {
                 std::fprintf(stderr, "%s run showed %s lines\n", qPrintable(mode), f.value(2).constData());
                 return 1;
             }
             ms[mode] << f[0].toDouble();
             kb[mode] << f[1].toDouble() / 1024.0;
+            if (mode == QLatin1String("fill"))
+                rulesMs << f[3].toDouble();
         }
     }
     using namespace benchstats;
@@ -140,6 +149,7 @@ int main(int argc, char **argv)
     const Summary fillMb = summarize(kb[QStringLiteral("fill")]);
     printRow("ShowAlibi, 65535 records", showMs, "ms");
     printRow("one-call fill, same text", fillMs, "ms");
+    printRow("records read, verified, formatted", summarize(rulesMs), "ms");
     printRow("ShowAlibi peak increase", showMb, "MB");
     printRow("one-call fill peak increase", fillMb, "MB");
     printRatio("ShowAlibi / fill, time", showMs.median / fillMs.median, "<= 1.15");

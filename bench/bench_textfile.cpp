@@ -4,6 +4,7 @@
 // rewrite of a 1,000-line file (the configuration window's save) beside the
 // same through QFile; and reading a 65,535-line record file.
 //   bench_textfile [runs]
+#include "alibirecord.h"
 #include "benchstats.h"
 #include "textfile.h"
 
@@ -18,18 +19,6 @@ const QByteArray kRecord = "00012317122026143005  12.50kg   0.00  23392";
 constexpr int kRecordsPerRun = 200;
 constexpr int kConfigLines = 1000;
 constexpr int kFileLines = 65535;
-
-// As the read-out stores a record.
-void storeRecord(const QString &name)
-{
-    TextFile f(name);
-    if (TextFile::exists(name))
-        f.append();
-    else
-        f.rewrite();
-    f.writeLine(kRecord);
-    f.close();
-}
 
 template <typename F> double microseconds(F &&f)
 {
@@ -51,14 +40,14 @@ int main(int argc, char *argv[])
     const QString config = dir.filePath(QStringLiteral("CONFIG.INI"));
 
     QList<double> store, firstOfMonth, storePlain, rewrite, rewritePlain, reset;
-    storeRecord(records);
+    storeRecord(records, kRecord);
     for (int run = 0; run < runs; ++run) {
         store << microseconds([&] {
                      for (int i = 0; i < kRecordsPerRun; ++i)
-                         storeRecord(records);
+                         storeRecord(records, kRecord);
                  }) / kRecordsPerRun;
         QFile::remove(records);
-        firstOfMonth << microseconds([&] { storeRecord(records); });
+        firstOfMonth << microseconds([&] { storeRecord(records, kRecord); });
         storePlain << microseconds([&] {
                           for (int i = 0; i < kRecordsPerRun; ++i) {
                               QFile f(plain);

@@ -16,11 +16,24 @@
 #include <QStyleOptionGroupBox>
 #include <QWidget>
 
-void setNavyText(QWidget *widget, QPalette::ColorRole role)
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
     QPalette p = widget->palette();
-    p.setColor(role, QColor(0, 0, 128));
+    p.setColor(role, colour);
     widget->setPalette(p);
+}
+
+void setNavyText(QWidget *widget, const QFont &font, QPalette::ColorRole role)
+{
+    setFontWhenShown(widget, font);
+    setColour(widget, role, QColor(0, 0, 128));
+}
+
+QLineEdit *navyEdit(const QString &text, QWidget *parent, const QFont &font)
+{
+    auto *edit = new QLineEdit(text, parent);
+    setNavyText(edit, font);
+    return edit;
 }
 
 void maskWithStars(QLineEdit *edit)

@@ -2,13 +2,23 @@
 
 #include <QPalette>
 
+class QFont;
 class QLineEdit;
 class QWidget;
 
 // Looks of the class library's controls that several windows share.
 
-// Navy text, as the entry fields, lists and status lines of both programs use.
-void setNavyText(QWidget *widget, QPalette::ColorRole role = QPalette::Text);
+// One colour of a control's palette: its text, its background, ...
+void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
+
+// Navy text in the font given, as the entry fields, lists and status lines of
+// both programs show it. The font comes as the control's window is first
+// shown (setFontWhenShown), so a window built hidden loads it only then.
+void setNavyText(QWidget *widget, const QFont &font, QPalette::ColorRole role = QPalette::Text);
+
+// A one-line entry field holding text, in navy and the font given as above.
+// The typing limit is the window's own.
+QLineEdit *navyEdit(const QString &text, QWidget *parent, const QFont &font);
 
 // A password field: every character shows as "*", not as the style's round dot.
 void maskWithStars(QLineEdit *edit);

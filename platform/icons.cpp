@@ -70,10 +70,13 @@ private:
     QIcon m_icon;
 };
 
+// Never destroyed, only emptied by the post routine: that runs when the
+// application object goes, which is after the static objects when the
+// application object is itself static (as in the fuzzers).
 QHash<int, QIcon> &cache()
 {
-    static QHash<int, QIcon> icons;
-    return icons;
+    static auto *icons = new QHash<int, QIcon>;
+    return *icons;
 }
 
 void clearCache()

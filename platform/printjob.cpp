@@ -96,3 +96,14 @@ void printLines(PrintJob &job, const QStringList &lines, quint16 y)
         }
     }
 }
+
+void printDocument(PrintJob &job, const QString &title, const QString &header,
+                   const QStringList &lines, quint16 top)
+{
+    job.setTitle(title);
+    job.begin();
+    if (!header.isEmpty())
+        job.textOut(kPrintLeft, kPrintHeaderTop, header);
+    printLines(job, lines, top);
+    job.end();
+}

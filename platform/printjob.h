@@ -39,8 +39,16 @@ private:
 // Left edge of printed lines, and the bottom reserve that starts a new page.
 constexpr int kPrintLeft = 100;
 constexpr int kPrintBottomReserve = 100;
+// Top of the header line on a printout's first page.
+constexpr int kPrintHeaderTop = 50;
 
 // Prints one line after the other at kPrintLeft from y on. After every line,
 // the last included, y grows by its height, and once it reaches the page
 // height less the reserve a new page begins at y 0.
 void printLines(PrintJob &job, const QStringList &lines, quint16 y);
+
+// A whole printout: the job titled and begun, the header (when there is one)
+// at kPrintLeft, kPrintHeaderTop on the first page only, the lines from y top
+// on as printLines puts them, the job ended.
+void printDocument(PrintJob &job, const QString &title, const QString &header,
+                   const QStringList &lines, quint16 top);

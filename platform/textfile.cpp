@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "fileio.h"
+#include "valscan.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -39,46 +40,20 @@ QString ioText(int code)
     }
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool pascalVal(const QByteArray &text, qint32 *value)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-
-    bool hex = false;
-    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        hex = true;
-        ++i;
-    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        hex = true;
-        i += 2;
-    }
-    if (i >= n) return false;
-
+    const ValScan s = scanVal(text);
+    if (!s.digits || s.stop != text.size() || s.overflow)
+        return false;
     // Hexadecimal covers the full 32-bit pattern ($FFFFFFFF is -1); decimal
     // covers the signed range.
-    const quint64 limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    quint64 v = 0;
-    for (; i < n; ++i) {
-        const int d =
-            hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (d < 0) return false;
-        v = v * (hex ? 16 : 10) + quint64(d);
-        if (v > limit) return false;
-    }
-    const quint32 bits = quint32(v);
-    *value = qint32(negative ? 0u - bits : bits);
+    const quint64 limit = s.hex ? 0xFFFFFFFFull : (s.negative ? 0x80000000ull : 0x7FFFFFFFull);
+    if (s.magnitude > limit)
+        return false;
+    const quint32 bits = quint32(s.magnitude);
+    *value = qint32(s.negative ? 0u - bits : bits);
     return true;
 }
 

@@ -26,12 +26,10 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    EditCmd = new QLineEdit(QStringLiteral("VQD.INI"), this);
-    EditCmd->setGeometry(8, 8, 457, 23);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
-    setFontWhenShown(EditCmd, arial);
-    setNavyText(EditCmd);
+    EditCmd = navyEdit(QStringLiteral("VQD.INI"), this, arial);
+    EditCmd->setGeometry(8, 8, 457, 23);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
@@ -47,8 +45,7 @@ TFcmd::TFcmd(ServiceTool &app) : m_app(app)
     QFont bold = Memo1->font();
     bold.setBold(true);
     bold.setPixelSize(13);
-    setFontWhenShown(Memo1, bold);
-    setNavyText(Memo1);
+    setNavyText(Memo1, bold);
     Memo1->setPlainText(tr("; no data"));
 
     BitBtn1 = new QPushButton(standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
@@ -154,10 +151,8 @@ void TFcmd::BitBtn3Click()
     if (!Dialogs::instance().print(this, &printer))
         return;
     PrintJob job(&printer);
-    job.setTitle(EditCmd->text());
-    job.begin();
-    printLines(job, text, 50);
-    job.end();
+    // No header: the text starts at the top margin of the first page.
+    printDocument(job, EditCmd->text(), QString(), text, 50);
 }
 
 void TFcmd::SpeedButton1Click()

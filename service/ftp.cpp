@@ -18,12 +18,10 @@
 using guard::guarded;
 
 namespace {
-QLineEdit *navyEdit(const QString &text, QWidget *parent, int maxTyped)
+QLineEdit *field(const QString &text, QWidget *parent, int maxTyped)
 {
-    auto *edit = new QLineEdit(text, parent);
+    QLineEdit *edit = navyEdit(text, parent, QFont(QStringLiteral("Arial"), 9));
     limitTyping(edit, maxTyped);
-    setFontWhenShown(edit, QFont(QStringLiteral("Arial"), 9));
-    setNavyText(edit);
     return edit;
 }
 } // namespace
@@ -35,7 +33,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
 
     auto *group1 = new QGroupBox(tr("select Software Module"), this);
     group1->setGeometry(16, 8, 297, 57);
-    EditSW = navyEdit(QStringLiteral("*.EXE"), group1, 200);
+    EditSW = field(QStringLiteral("*.EXE"), group1, 200);
     EditSW->setGeometry(16, 24, 233, 23);
     SpeedButton1 = new QToolButton(group1);
     SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
@@ -46,12 +44,12 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     group2->setGeometry(16, 72, 297, 97);
     Label1 = new QLabel(tr("Username"), group2);
     Label1->setGeometry(16, 24, 81, 13);
-    Edit1 = navyEdit(QStringLiteral("A"), group2, 10);
+    Edit1 = field(QStringLiteral("A"), group2, 10);
     maskWithStars(Edit1);
     Edit1->setGeometry(128, 24, 121, 23);
     Label2 = new QLabel(tr("Password"), group2);
     Label2->setGeometry(16, 56, 81, 13);
-    Edit2 = navyEdit(app.settings().ftpPassword, group2, 10);
+    Edit2 = field(app.settings().ftpPassword, group2, 10);
     maskWithStars(Edit2);
     Edit2->setGeometry(128, 56, 121, 23);
 
@@ -60,9 +58,7 @@ Tfftp::Tfftp(ServiceTool &app) : m_app(app)
     Label3 = new QLabel(tr("Select Software-Module"), group3);
     Label3->setGeometry(16, 16, 265, 25);
     Label3->setAlignment(Qt::AlignCenter);
-    QFont status(QStringLiteral("Arial"), 12, QFont::Bold);
-    setFontWhenShown(Label3, status);
-    setNavyText(Label3, QPalette::WindowText);
+    setNavyText(Label3, QFont(QStringLiteral("Arial"), 12, QFont::Bold), QPalette::WindowText);
 
     BitBtnOK =
         new QPushButton(standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Upload"), this);

@@ -32,12 +32,9 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
                                   const QString &text, int top, int labelWidth) {
         label = new QLabel(caption, group);
         label->setGeometry(16, top + 4, labelWidth, 13);
-        edit = new QLineEdit(text, group);
+        edit = navyEdit(text, group, QFont(QStringLiteral("Arial")));
         edit->setGeometry(96, top, 121, 21);
         limitTyping(edit, 15);
-        QFont font(QStringLiteral("Arial"));
-        setFontWhenShown(edit, font);
-        setNavyText(edit);
     };
     addField(Label1, EditIP, tr("IP-Address"), QStringLiteral("192.168.0.1"), 16, widths[0]);
     addField(Label2, EditMask, tr("IP-Mask"), QStringLiteral("255.255.255.0"), 44, widths[1]);
@@ -56,9 +53,7 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     QFont bold(QStringLiteral("Arial"));
     bold.setBold(true);
     setFontWhenShown(Memo1, bold);
-    QPalette red = Memo1->palette();
-    red.setColor(QPalette::Text, Qt::red);
-    Memo1->setPalette(red);
+    setColour(Memo1, QPalette::Text, Qt::red);
 
     BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
     BitBtn1->setGeometry(16, 224, 97, 25);

@@ -30,9 +30,7 @@ QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
     QFont f = edit->font();
     f.setBold(true);
     setFontWhenShown(edit, f);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, background);
-    edit->setPalette(p);
+    setColour(edit, QPalette::Base, background);
     return edit;
 }
 } // namespace

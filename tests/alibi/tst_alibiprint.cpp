@@ -1,7 +1,7 @@
-#include "alibirecord.h"
 #include "errors.h"
 #include "pdfwords.h"
 #include "printjob.h"
+#include "recordprint.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>

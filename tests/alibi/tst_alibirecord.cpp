@@ -33,6 +33,8 @@ class TestAlibiRecord : public QObject {
 private slots:
     void checksum_data();
     void checksum();
+    void checksumField_data();
+    void checksumField();
     void displayLine_data();
     void displayLine();
     void anySingleChangeIsCaught_data();
@@ -67,6 +69,40 @@ void TestAlibiRecord::checksum()
     QFETCH(QByteArray, text);
     QFETCH(int, expected);
     QCOMPARE(int(Crc_Line(text)), expected);
+}
+
+// The checksum field read leniently: a clean field gives its signed number, a
+// field that stops early the digits before the stop, unsigned; wide fields wrap.
+void TestAlibiRecord::checksumField_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("blanks before the digits") << QByteArray("  468") << qint64(468);
+    QTest::newRow("clean negative keeps its sign") << QByteArray("-12") << qint64(-12);
+    QTest::newRow("stop drops the sign") << QByteArray("-12a") << qint64(12);
+    QTest::newRow("blank after the digits stops") << QByteArray("12 34") << qint64(12);
+    QTest::newRow("x hexadecimal") << QByteArray("x1F") << qint64(31);
+    QTest::newRow("0x hexadecimal") << QByteArray("0x1d4") << qint64(468);
+    QTest::newRow("hex letter ends a decimal field") << QByteArray("12a") << qint64(12);
+    QTest::newRow("0x without digits") << QByteArray("0x") << qint64(0);
+    QTest::newRow("dollar without digits") << QByteArray("$") << qint64(0);
+    QTest::newRow("sign without digits") << QByteArray("-") << qint64(0);
+    QTest::newRow("blanks only") << QByteArray("     ") << qint64(0);
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+    QTest::newRow("letters only") << QByteArray("abcde") << qint64(0);
+    QTest::newRow("beyond 64 bits wraps")
+        << QByteArray("99999999999999999999") << qint64(7766279631452241919);
+    QTest::newRow("2^64 + 1 is 1") << QByteArray("18446744073709551617") << qint64(1);
+    QTest::newRow("negative 2^64 + 1 is -1") << QByteArray("-18446744073709551617") << qint64(-1);
+    QTest::newRow("wrapped digits before a stop")
+        << QByteArray("18446744073709551617z") << qint64(1);
+}
+
+void TestAlibiRecord::checksumField()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(qint64, value);
+    QCOMPARE(checksumFieldValue(field), value);
 }
 
 void TestAlibiRecord::displayLine_data()

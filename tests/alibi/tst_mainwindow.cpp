@@ -1,6 +1,7 @@
 #include "Info.h"
 #include "alibireader.h"
 #include "comport.h"
+#include "designedlook.h"
 #include "ftp.h"
 #include "guard.h"
 #include "main.h"
@@ -17,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -438,6 +442,47 @@ private slots:
         Form *shown = forms[window];
         QCOMPARE(shown->windowTitle(), caption);
         const QStringList faults = textFaultsWhenShown(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Colour, font and typing limit of the controls, as their windows show them.
+    void controlsKeepTheirDesignedLook_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<DesignedLook>("look");
+        const QString arial = QStringLiteral("Arial");
+        const auto text = QPalette::Text;
+        QTest::newRow("month") << "SpinEdit1" << DesignedLook(text, kNavy, {}, 0, 0, true);
+        QTest::newRow("year") << "SpinEdit2" << DesignedLook(text, kNavy, {}, 0, 0, true);
+        QTest::newRow("record display") << "Memo" << DesignedLook(text, kNavy, {}, 9, 0, false);
+        QTest::newRow("file panel")
+            << "PanFile" << DesignedLook(QPalette::WindowText, Qt::gray, arial, 8, 0, false);
+        QTest::newRow("target") << "EditSW" << DesignedLook(text, kNavy, arial, 0, 12, false, 200);
+        QTest::newRow("user name") << "Edit1" << DesignedLook(text, kNavy, arial, 0, 12, false, 15);
+        QTest::newRow("password") << "Edit2" << DesignedLook(text, kNavy, arial, 0, 12, false, 15);
+        QTest::newRow("IP address")
+            << "Edit3" << DesignedLook(text, kNavy, arial, 0, 12, false, 15);
+        QTest::newRow("module's files")
+            << "ListBox1" << DesignedLook(text, kNavy, arial, 0, 12, false);
+    }
+    void controlsKeepTheirDesignedLook()
+    {
+        QFETCH(QString, control);
+        QFETCH(DesignedLook, look);
+        makeReader({});
+        Tfftp &ftp = m_reader->fftp();
+        const QHash<QString, QWidget *> controls{{"SpinEdit1", form().SpinEdit1},
+                                                 {"SpinEdit2", form().SpinEdit2},
+                                                 {"Memo", form().Memo},
+                                                 {"PanFile", form().PanFile},
+                                                 {"EditSW", ftp.EditSW},
+                                                 {"Edit1", ftp.Edit1},
+                                                 {"Edit2", ftp.Edit2},
+                                                 {"Edit3", ftp.Edit3},
+                                                 {"ListBox1", ftp.ListBox1}};
+        QWidget *w = controls.value(control);
+        QVERIFY(w);
+        const QStringList faults = lookFaultsWhenShown(w, look);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 

@@ -2,6 +2,7 @@
 #include "faultfs.h"
 #include "testfiles.h"
 #include "textfile.h"
+#include "valscan.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,6 +118,49 @@ private slots:
         qint32 v = 12345;
         QCOMPARE(pascalVal(text, &v), ok);
         if (ok) QCOMPARE(v, value);
+    }
+
+    // The one scanner under both Val rules: where it stops, and a value beyond
+    // 64 bits marked as such while it wraps.
+    void scanVal_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("digits");
+        QTest::addColumn<bool>("negative");
+        QTest::addColumn<quint64>("magnitude");
+        QTest::addColumn<bool>("overflow");
+        QTest::newRow("all digits")
+            << QByteArray("-9600") << 5 << true << true << quint64(9600) << false;
+        QTest::newRow("stops at a letter")
+            << QByteArray("96k0") << 2 << true << false << quint64(96) << false;
+        QTest::newRow("hex stops at g")
+            << QByteArray("+0xAfg") << 5 << true << false << quint64(0xAF) << false;
+        QTest::newRow("prefix without digits")
+            << QByteArray("$ 1") << 1 << false << false << quint64(0) << false;
+        QTest::newRow("blank is no digit")
+            << QByteArray(" 1") << 0 << false << false << quint64(0) << false;
+        QTest::newRow("64 bits full") << QByteArray("18446744073709551615") << 20 << true << false
+                                      << quint64(18446744073709551615ull) << false;
+        QTest::newRow("one more wraps")
+            << QByteArray("18446744073709551616") << 20 << true << false << quint64(0) << true;
+        QTest::newRow("17 hex digits") << QByteArray("$1FFFFFFFFFFFFFFFF") << 18 << true << false
+                                       << quint64(0xFFFFFFFFFFFFFFFFull) << true;
+    }
+    void scanVal()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, stop);
+        QFETCH(bool, digits);
+        QFETCH(bool, negative);
+        QFETCH(quint64, magnitude);
+        QFETCH(bool, overflow);
+        const ValScan s = ::scanVal(text);
+        QCOMPARE(s.stop, qsizetype(stop));
+        QCOMPARE(s.digits, digits);
+        QCOMPARE(s.negative, negative);
+        QCOMPARE(s.magnitude, magnitude);
+        QCOMPARE(s.overflow, overflow);
     }
 
     // Integers read from a file: skipping, end of file, the 32-character cap,

@@ -4,6 +4,7 @@
 #include "cmd.h"
 #include "ftp.h"
 #include "ftpserverfixture.h"
+#include "pdfwords.h"
 #include "scripteddialogs.h"
 #include "servicetool.h"
 #include "simmodule.h"
@@ -332,6 +333,21 @@ void TestServiceFtp::printsOneLinePerLine()
     QVERIFY2(out.contains(QStringLiteral("alpha line")) && out.contains(QStringLiteral("beta line")),
              qPrintable(out));
     QCOMPARE(out.count(QLatin1Char('\f')), 1); // one page
+
+    // Titled with the file-name field, no header: the first line at (100, 50),
+    // the next one a line height below it.
+    QPrinter reference;
+    reference.setOutputFormat(QPrinter::PdfFormat);
+    const PdfContent pdf = readPdf(rig.dialogs.pdfFile, reference);
+    QCOMPARE(pdf.title, cmd.EditCmd->text());
+    QCOMPARE(pdf.words.size(), 4);
+    const PdfWord *alpha = pdf.find(QStringLiteral("alpha"));
+    const PdfWord *beta = pdf.find(QStringLiteral("beta"));
+    QVERIFY(alpha && beta);
+    QVERIFY2(qAbs(alpha->x - 100) < 2 && qAbs(alpha->y - 50) < 3,
+             qPrintable(QStringLiteral("%1,%2").arg(alpha->x).arg(alpha->y)));
+    const int lineHeight = QFontMetrics(QFont(), &reference).height();
+    QVERIFY2(qAbs(beta->y - (50 + lineHeight)) < 3, qPrintable(QString::number(beta->y)));
 }
 
 void TestServiceFtp::firmwareUploadReplacesFirmware()

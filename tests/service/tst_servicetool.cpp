@@ -2,6 +2,7 @@
 #include "Info.h"
 #include "Main.h"
 #include "cmd.h"
+#include "designedlook.h"
 #include "faultfs.h"
 #include "ftp.h"
 #include "ipchg.h"
@@ -157,6 +158,8 @@ private slots:
     void ftpAccountFieldsShowStars();
     void textsTakeTheirDesignedColour_data();
     void textsTakeTheirDesignedColour();
+    void controlsKeepTheirDesignedLook_data();
+    void controlsKeepTheirDesignedLook();
     void windowsCarryTheirIcons();
     void windowsShowCaptionAndWholeTexts_data();
     void windowsShowCaptionAndWholeTexts();
@@ -790,6 +793,49 @@ void TestServiceTool::textsTakeTheirDesignedColour()
     const QPalette::ColorRole role =
         qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
     QCOMPARE(w->palette().color(role), colour);
+}
+
+void TestServiceTool::controlsKeepTheirDesignedLook_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<DesignedLook>("look");
+    const QString arial = QStringLiteral("Arial");
+    const auto text = QPalette::Text;
+    QTest::newRow("firmware file")
+        << "EditSW" << DesignedLook(text, kNavy, arial, 9, 0, false, 200);
+    QTest::newRow("user name") << "Edit1" << DesignedLook(text, kNavy, arial, 9, 0, false, 10);
+    QTest::newRow("password") << "Edit2" << DesignedLook(text, kNavy, arial, 9, 0, false, 10);
+    QTest::newRow("FTP status line")
+        << "Label3" << DesignedLook(QPalette::WindowText, kNavy, arial, 12, 0, true);
+    QTest::newRow("IP address") << "EditIP" << DesignedLook(text, kNavy, arial, 0, 0, false, 15);
+    QTest::newRow("gateway") << "EditGate" << DesignedLook(text, kNavy, arial, 0, 0, false, 15);
+    QTest::newRow("IP warning") << "ipMemo" << DesignedLook(text, Qt::red, arial, 0, 0, true);
+    QTest::newRow("file name") << "EditCmd" << DesignedLook(text, kNavy, arial, 0, 12, false);
+    QTest::newRow("configuration text") << "cmdMemo" << DesignedLook(text, kNavy, {}, 0, 13, true);
+    QTest::newRow("MAC address read")
+        << "EditMACa" << DesignedLook(QPalette::Base, QColor(0xA6, 0xCA, 0xF0), {}, 0, 0, true);
+    QTest::newRow("MAC address proposed")
+        << "EditMACn" << DesignedLook(QPalette::Base, QColor(0xC0, 0xDC, 0xC0), {}, 0, 0, true);
+}
+
+// Colour, font and typing limit of the fields, as their windows show them.
+void TestServiceTool::controlsKeepTheirDesignedLook()
+{
+    QFETCH(QString, control);
+    QFETCH(DesignedLook, look);
+    Rig rig(0);
+    ServiceTool &t = *rig.tool;
+    const QHash<QString, QWidget *> controls{
+        {"EditSW", t.fftp->EditSW},       {"Edit1", t.fftp->Edit1},
+        {"Edit2", t.fftp->Edit2},         {"Label3", t.fftp->Label3},
+        {"EditIP", t.FormIP->EditIP},     {"EditGate", t.FormIP->EditGate},
+        {"ipMemo", t.FormIP->Memo1},      {"EditCmd", t.Fcmd->EditCmd},
+        {"cmdMemo", t.Fcmd->Memo1},       {"EditMACa", t.FormMAC->EditMACa},
+        {"EditMACn", t.FormMAC->EditMACn}};
+    QWidget *w = controls.value(control);
+    QVERIFY(w);
+    const QStringList faults = lookFaultsWhenShown(w, look);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void TestServiceTool::windowsCarryTheirIcons()
