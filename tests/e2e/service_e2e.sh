@@ -50,7 +50,8 @@ kill "${pids[2]}"; wait "${pids[2]}" 2>/dev/null || true
 VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/Velquard" >"$work/tool-de.log" 2>&1 & pids+=($!)
 wait_for 10 find_window || fail "German main window not shown"
 expect_name "$win" "Velquard Config"
-sleep 0.5
+# With no window manager the focus went with the window of the tool just ended.
+xdotool windowfocus --sync "$win"
 xdotool mousemove --window "$win" 30 8 click 1   # the "Service" menu
 sleep 0.3
 xdotool key a                                   # "IP &Adresse"

@@ -3,6 +3,14 @@
 # script's own (Xvfb), and the names its windows get there. $log names the
 # file that a failure shows.
 bin=${VQD_BIN_DIR:?}
+# The X server's socket folder is the run's own (a mount namespace with a
+# tmpfs there): X servers of runs side by side all take display 0 and would
+# otherwise replace and remove each other's socket in the one shared folder.
+if [[ ${VQD_X_PRIVATE:-} != 1 ]] && [[ $(id -u) == 0 ]] && command -v unshare >/dev/null; then
+  mkdir -p /tmp/.X11-unix
+  VQD_X_PRIVATE=1 exec unshare -m --propagation private \
+    bash -c 'mount -t tmpfs -o mode=1777 none /tmp/.X11-unix && exec bash "$0" "$@"' "$0" "$@"
+fi
 work=$(mktemp -d)
 log=/dev/null
 pids=()
@@ -24,7 +32,10 @@ expect_name() {
 
 # Xvfb picks a free display itself and names it once it listens: a number
 # picked here could clash with another run's display on the same machine.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & pids+=($!)
+# -noreset: by default the server resets whenever its last client leaves (a
+# probe, a program the script ends), and a program starting meanwhile could
+# not connect or waited for ever on its connection.
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & pids+=($!)
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
