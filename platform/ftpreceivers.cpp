@@ -4,12 +4,36 @@
 
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
+namespace {
+// How much arrives before the disk is asked to start writing it out.
+constexpr qint64 kWriteBackStep = 256 << 10;
+} // namespace
+
 void FtpFileReceiver::take(const QByteArray &bytes)
 {
     if (bytes.isEmpty()) return;
     open();
     if (m_file.write(bytes) != bytes.size())
         fail(QStringLiteral("Cannot write the local file"), m_file.errorString());
+    if (m_file.pos() - m_writtenBack >= kWriteBackStep)
+        startWriteBack();
+}
+
+void FtpFileReceiver::startWriteBack()
+{
+    // The file is synced before it replaces the old one; writing it out while
+    // the rest still arrives leaves that sync little to wait for.
+    if (!m_file.flush())
+        fail(QStringLiteral("Cannot write the local file"), m_file.errorString());
+#ifdef Q_OS_LINUX
+    const qint64 end = m_file.pos();
+    ::sync_file_range(m_file.handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = end;
+#endif
 }
 
 void FtpFileReceiver::finish()

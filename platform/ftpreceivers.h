@@ -26,9 +26,11 @@ public:
 
 private:
     void open();
+    void startWriteBack();
     [[noreturn]] void fail(const QString &what, const QString &why) const;
 
     QSaveFile m_file;
+    qint64 m_writtenBack = 0; // bytes handed to the disk's write-back so far
 };
 
 // A name listing: each complete line is handed on as soon as it is there,
