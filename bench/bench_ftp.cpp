@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -96,17 +97,29 @@ double curlMs(const QString &curl, const QStringList &args, const QString &out =
     return ms;
 }
 
-// Milliseconds to force a file's bytes to disk: what a download that must
-// survive a power cut pays on top of writing them (curl does not).
-double syncMs(const QString &path)
+// Milliseconds to write bytes into a new file and force them to disk, as a
+// download kept safe on disk must before it replaces the old copy: the disk's
+// own floor for that download (curl neither syncs nor overlaps the two).
+double diskWriteMs(const QByteArray &bytes, const QString &path)
 {
     QElapsedTimer clock;
     clock.start();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        die(QStringLiteral("cannot sync %1").arg(path));
-    ::close(fd);
-    return msSince(clock);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        die(QStringLiteral("cannot write %1").arg(path));
+    const double ms = msSince(clock);
+    QFile::remove(path);
+    return ms;
 }
 
 // One exchange as a window runs it: connect and log in, the operation, QUIT.
@@ -193,9 +206,10 @@ void exchanges(const QString &curl, int runs, const QString &only)
         std::function<double()> ours;
         std::function<double()> theirs;
         std::function<bool()> check;
-        // A download: our client syncs the file before it takes the place of
-        // the old one, so curl's run is also shown with that sync added.
-        bool durable = false;
+        // A download's bytes: our client has them on disk before the file
+        // takes the place of the old one, so the disk's time for them is a
+        // floor of its own beside curl's run.
+        const QByteArray *stored = nullptr;
     };
     const QString upName = QStringLiteral("UP.MEM");
     int listed = 0;
@@ -205,20 +219,20 @@ void exchanges(const QString &curl, int runs, const QString &only)
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(files, "ONE.MEM")});
          },
-         [&] { return readFile(down) == small; }, true},
+         [&] { return readFile(down) == small; }, &small},
         {"ftp exchange: 1 MiB get, Nagle server", "curl -P: 1 MiB get, Nagle server",
          "1 MiB get, Nagle server, exchange / curl",
          [&] { return exchangeMs(nagle, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(nagle, "ONE.MEM")});
          },
-         [&] { return readFile(down) == small; }, true},
+         [&] { return readFile(down) == small; }, &small},
         {"ftp exchange: 64 MiB get", "curl -P: 64 MiB get", "64 MiB get, exchange / curl",
          [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("BIG.MEM", down); }); },
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(files, "BIG.MEM")});
          },
-         [&] { return readFile(down) == big; }, true},
+         [&] { return readFile(down) == big; }, &big},
         {"ftp exchange: 64 MiB put", "curl -P: 64 MiB put", "64 MiB put, exchange / curl",
          [&] { return exchangeMs(files, [&](FtpClient &c) { c.upload(up, upName); }); },
          [&] {
@@ -248,7 +262,7 @@ void exchanges(const QString &curl, int runs, const QString &only)
         QFile::remove(files.filePath(upName));
     };
     QList<double> login;
-    QList<QList<double>> oursMs(rows.size()), theirsMs(rows.size()), syncedMs(rows.size());
+    QList<QList<double>> oursMs(rows.size()), theirsMs(rows.size()), diskMs(rows.size());
     // One untimed round first: the server's and the file cache's start.
     for (int i = -1; i < runs; ++i) {
         const double loginMs = exchangeMs(files, [](FtpClient &) {});
@@ -264,11 +278,11 @@ void exchanges(const QString &curl, int runs, const QString &only)
             const double theirs = row.theirs();
             if (!row.check())
                 die(QStringLiteral("%1: wrong result").arg(row.curlLabel));
-            const double synced = row.durable ? theirs + syncMs(down) : theirs;
+            const double disk = row.stored ? diskWriteMs(*row.stored, down + ".disk") : 0;
             if (i >= 0) {
                 oursMs[r] << ours;
                 theirsMs[r] << theirs;
-                syncedMs[r] << synced;
+                diskMs[r] << disk;
             }
         }
     }
@@ -281,11 +295,14 @@ void exchanges(const QString &curl, int runs, const QString &only)
         benchstats::printRow(row.label, o, "ms");
         benchstats::printRow(row.curlLabel, c, "ms");
         benchstats::printRatio(row.ratioLabel, o.median / c.median, "<= 1.0");
-        if (row.durable) {
-            const auto cs = benchstats::summarize(syncedMs.at(r));
-            benchstats::printRow((QByteArray(row.curlLabel) + " + sync").constData(), cs, "ms");
-            benchstats::printRatio((QByteArray(row.ratioLabel) + " + sync").constData(), o.median / cs.median,
-                                   "<= 1.0 (the floor of a download kept safe on disk)");
+        if (row.stored) {
+            const auto d = benchstats::summarize(diskMs.at(r));
+            const QByteArray label = QByteArray(row.label).replace("ftp exchange", "disk write + sync");
+            benchstats::printRow(label.constData(), d, "ms");
+            benchstats::printRatio(
+                (QByteArray(row.ratioLabel) + " or disk, whichever is slower").constData(),
+                o.median / std::max(c.median, d.median),
+                "<= 1.0 (a download kept safe on disk)");
         }
     }
 }
