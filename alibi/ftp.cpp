@@ -4,9 +4,9 @@
 #include "alibisettings.h"
 #include "controllook.h"
 #include "guard.h"
+#include "icons.h"
 #include "main.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -58,13 +58,12 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     QFont windowFont = font(); // the forms' face, with its fallback of Arial's widths
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    QStyle *style = QApplication::style();
 
     GroupBox1 = new QGroupBox(QStringLiteral("Ziel-Pfad/Name im PC"), this);
     GroupBox1->setGeometry(8, 4, 193, 49);
     SpeedButton1 = new QToolButton(GroupBox1);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setGeometry(8, 18, 23, 22);
     EditSW = field(GroupBox1, QString(), 200, false, QRect(36, 18, 149, 22));
 
@@ -96,15 +95,15 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setGeometry(8, 18, 185, 165);
     setNavyText(ListBox1, fieldFont());
-    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_BrowserReload),
                               QStringLiteral("Inhalt aktualisieren"), GroupBox4);
     BitBtn1->setGeometry(8, 190, 185, 27);
 
-    BitBtnOK = new QPushButton(style->standardIcon(QStyle::SP_DialogOkButton),
+    BitBtnOK = new QPushButton(standardIcon(QStyle::SP_DialogOkButton),
                                QStringLiteral("Download"), this);
     BitBtnOK->setGeometry(208, 234, 97, 27);
     BitBtnEsc =
-        new QPushButton(style->standardIcon(QStyle::SP_DialogCancelButton), cancelCaption(), this);
+        new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), cancelCaption(), this);
     BitBtnEsc->setGeometry(312, 234, 97, 27);
     setDefaultButton(BitBtnOK);
     setCancelButton(BitBtnEsc);

@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "ftp.h"
 #include "guard.h"
+#include "icons.h"
 #include "programicon.h"
 #include "spinedit.h"
 
@@ -54,7 +55,6 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
     resize(578, 486); // client area of the 586 x 520 frame
-    QStyle *style = QApplication::style();
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -73,13 +73,13 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
 
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setGeometry(150, 6, 26, 25);
     BShow = new QPushButton(QStringLiteral("Langzeitspeicher anzeigen"), Panel1);
     BShow->setGeometry(184, 6, 145, 25);
     BPrint = new QPushButton(QStringLiteral("Drucken"), Panel1);
     BPrint->setGeometry(336, 6, 145, 25);
-    BitBtn1 = new QPushButton(style->standardIcon(QStyle::SP_DialogHelpButton),
+    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogHelpButton),
                               QStringLiteral("Info"), Panel1);
     BitBtn1->setGeometry(488, 6, 56, 25);
     BFtp = new QPushButton(QStringLiteral("FTP-Download"), Panel1);

@@ -1,9 +1,8 @@
 #include "programicon.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "icons.h"
 
 QIcon programIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+    return standardIcon(QStyle::SP_DriveHDIcon);
 }
