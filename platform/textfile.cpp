@@ -66,11 +66,16 @@ TextFile::~TextFile() = default;
 
 void TextFile::assign(const QString &name)
 {
+    drop();
+    m_name = name;
+}
+
+void TextFile::drop()
+{
     m_out.abandon();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
-    m_name = name;
 }
 
 void TextFile::raise(int code) const
@@ -83,10 +88,7 @@ void TextFile::raise(int code) const
 
 void TextFile::prepareOpen()
 {
-    m_out.abandon();
-    m_mode = Mode::Closed;
-    m_data.clear();
-    m_pos = 0;
+    drop();
     if (m_name.isEmpty())
         raise(fileio::kFileNotFound);
 }

@@ -61,6 +61,8 @@ public:
 private:
     enum class Mode { Closed, Input, Output };
 
+    // Closes without a word, as the destructor does.
+    void drop();
     void prepareOpen();
     void requireInput();
     [[noreturn]] void raise(int code) const;
