@@ -213,18 +213,8 @@ void ComPort::close()
     // for the whole drain, none at all when the device has stalled already.
     const QDeadlineTimer deadline(stalled() ? 0 : kStallMs);
     while (m_port->isOpen() && m_port->bytesToWrite() > 0 && !deadline.hasExpired()) {
-#ifdef Q_OS_UNIX
-        // On the descriptor itself: QSerialPort's own wait reads, and
-        // announces what it read, in the middle of the close.
-        pollfd p{int(m_port->handle()), POLLOUT, 0};
-        const int ready = ::poll(&p, 1, int(qMax<qint64>(deadline.remainingTime(), 0)));
-        if (ready < 0 && errno != EINTR)
+        if (!handOver(int(qMax<qint64>(deadline.remainingTime(), 0))))
             break;
-        if (ready > 0)
-            m_port->flush();
-#else
-        m_port->waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 0)));
-#endif
     }
     if (m_port->isOpen())
         m_port->close();
@@ -235,16 +225,23 @@ bool ComPort::stalled() const
     return m_port->isOpen() && m_port->bytesToWrite() > 0 && m_lastProgress.hasExpired(kStallMs);
 }
 
-void ComPort::handOver()
+bool ComPort::handOver(int waitMs)
 {
 #ifdef Q_OS_UNIX
-    // Only what the device takes at once: a write never waits. A device that
-    // has gone reports itself writable (hung up), so the write is tried and fails.
+    // On the descriptor itself: QSerialPort's own wait reads, and announces
+    // what it read, in the middle of a close. A device that has gone reports
+    // itself writable (hung up), so the write is tried and fails.
     pollfd p{int(m_port->handle()), POLLOUT, 0};
-    if (::poll(&p, 1, 0) > 0)
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready > 0)
         m_port->flush();
+    return ready >= 0 || errno == EINTR;
 #else
-    m_port->flush();
+    if (waitMs > 0)
+        m_port->waitForBytesWritten(waitMs);
+    else
+        m_port->flush();
+    return true;
 #endif
 }
 
@@ -269,7 +266,7 @@ void ComPort::writeChar(char c)
     // QSerialPort only queues the character; it goes to the device now, so a
     // device that has gone away raises here, while the caller can still close
     // and send again, and not later, when the caller waits for an answer.
-    handOver();
+    handOver(0);
     if (!m_port->isOpen())
         fail(m_lossReason.isEmpty() ? m_port->errorString() : m_lossReason);
 }

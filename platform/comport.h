@@ -63,7 +63,9 @@ signals:
 private:
     void deliver();
     void applySettings();
-    void handOver();
+    // Gives the device what it takes within waitMs (0: only what it takes at
+    // once). False when the port can no longer be waited on.
+    bool handOver(int waitMs);
     bool stalled() const;
     [[noreturn]] void failOpen(const QString &reason);
 
