@@ -99,11 +99,10 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
                               QStringLiteral("Inhalt aktualisieren"), GroupBox4);
     BitBtn1->setGeometry(8, 190, 185, 27);
 
-    BitBtnOK = new QPushButton(standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("Download"), this);
+    BitBtnOK =
+        new QPushButton(standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Download"), this);
     BitBtnOK->setGeometry(208, 234, 97, 27);
-    BitBtnEsc =
-        new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), cancelCaption(), this);
+    BitBtnEsc = new QPushButton(standardIcon(QStyle::SP_DialogCancelButton), cancelCaption(), this);
     BitBtnEsc->setGeometry(312, 234, 97, 27);
     setDefaultButton(BitBtnOK);
     setCancelButton(BitBtnEsc);
@@ -132,4 +131,7 @@ void Tfftp::FormShow()
     m_program.Form1().AlibiName.clear();
 }
 
-void Tfftp::BitBtnEscClick() { close(); }
+void Tfftp::BitBtnEscClick()
+{
+    close();
+}

@@ -186,8 +186,17 @@ void Tfftp::unusableNameBox(const QString &moduleName)
                    .arg(shown));
 }
 
-void Tfftp::NMFTP1ConnectionFailed() { failureBox(QStringLiteral("FTP Connection refused")); }
+void Tfftp::NMFTP1ConnectionFailed()
+{
+    failureBox(QStringLiteral("FTP Connection refused"));
+}
 
-void Tfftp::NMFTP1Error(int, const QString &) { failureBox(QStringLiteral("FTP download error")); }
+void Tfftp::NMFTP1Error(int, const QString &)
+{
+    failureBox(QStringLiteral("FTP download error"));
+}
 
-void Tfftp::NMFTP1Failure(bool *, FtpClient::CmdType) { failureBox(QStringLiteral("FTP download error")); }
+void Tfftp::NMFTP1Failure(bool *, FtpClient::CmdType)
+{
+    failureBox(QStringLiteral("FTP download error"));
+}

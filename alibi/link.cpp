@@ -52,7 +52,8 @@ void Link::Send_Block()
     for (qsizetype i = 0; i < n; ++i) {
         const char c = TxBuf[i];
         m_io.writeChar(c);
-        if (ComMode == 0 && c == ctl::DLE) m_io.writeChar(c);
+        if (ComMode == 0 && c == ctl::DLE)
+            m_io.writeChar(c);
     }
     switch (ComMode) {
     case 0:
@@ -90,10 +91,12 @@ void Link::receive(char c)
         break;
     case ctl::STX:
         RxBuf.clear();
-        if (ComMode == 0) m_io.writeChar(ctl::DLE);
+        if (ComMode == 0)
+            m_io.writeChar(ctl::DLE);
         break;
     case ctl::ETX:
-        if (ComMode == 0) m_io.writeChar(ctl::DLE);
+        if (ComMode == 0)
+            m_io.writeChar(ctl::DLE);
         Eval_Frame();
         break;
     case ctl::EOT:
@@ -101,7 +104,8 @@ void Link::receive(char c)
         Eval_Frame();
         break;
     case ctl::ENQ:
-        if (ComState == 2) ComState = 3;
+        if (ComState == 2)
+            ComState = 3;
         break;
     case ctl::ACK:
         if (ComState == 4) {

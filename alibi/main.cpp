@@ -79,8 +79,8 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     BShow->setGeometry(184, 6, 145, 25);
     BPrint = new QPushButton(QStringLiteral("Drucken"), Panel1);
     BPrint->setGeometry(336, 6, 145, 25);
-    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogHelpButton),
-                              QStringLiteral("Info"), Panel1);
+    BitBtn1 =
+        new QPushButton(standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Info"), Panel1);
     BitBtn1->setGeometry(488, 6, 56, 25);
     BFtp = new QPushButton(QStringLiteral("FTP-Download"), Panel1);
     BFtp->setGeometry(184, 38, 145, 25);

@@ -29,7 +29,10 @@ constexpr char kCloseReadOut[] = "41";
 constexpr char kRecordReply[] = "40";
 constexpr char kCloseReply[] = "41";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

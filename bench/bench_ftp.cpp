@@ -297,12 +297,12 @@ void exchanges(const QString &curl, int runs, const QString &only)
         benchstats::printRatio(row.ratioLabel, o.median / c.median, "<= 1.0");
         if (row.stored) {
             const auto d = benchstats::summarize(diskMs.at(r));
-            const QByteArray label = QByteArray(row.label).replace("ftp exchange", "disk write + sync");
+            const QByteArray label =
+                QByteArray(row.label).replace("ftp exchange", "disk write + sync");
             benchstats::printRow(label.constData(), d, "ms");
             benchstats::printRatio(
                 (QByteArray(row.ratioLabel) + " or disk, whichever is slower").constData(),
-                o.median / std::max(c.median, d.median),
-                "<= 1.0 (a download kept safe on disk)");
+                o.median / std::max(c.median, d.median), "<= 1.0 (a download kept safe on disk)");
         }
     }
 }

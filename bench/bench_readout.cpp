@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
         QList<qint64> at; // when each request arrived
         QObject::connect(&scale, &SimScale::requestReceived, &app, [&](const QByteArray &r) {
             at << clock.nsecsElapsed();
-            if (r == "41") app.quit();
+            if (r == "41")
+                app.quit();
         });
         QTimer::singleShot(kRecords * 1000, &app, &QCoreApplication::quit); // never for ever
         clock.start();

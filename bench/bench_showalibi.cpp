@@ -126,14 +126,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         for (const QString &mode : {QStringLiteral("showalibi"), QStringLiteral("fill")}) {
             QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, file});
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), mode, file});
             if (!p.waitForFinished(120000) || p.exitCode() != 0) {
                 std::fprintf(stderr, "%s run failed\n", qPrintable(mode));
                 return 1;
             }
             const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
             if (f.size() != 4 || f[2].toInt() != kRecords) {
-                std::fprintf(stderr, "%s run showed %s lines\n", qPrintable(mode), f.value(2).constData());
+                std::fprintf(stderr, "%s run showed %s lines\n", qPrintable(mode),
+                             f.value(2).constData());
                 return 1;
             }
             ms[mode] << f[0].toDouble();

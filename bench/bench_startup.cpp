@@ -78,8 +78,8 @@ int main(int argc, char *argv[])
     parser.addOption({"runs", "Timed starts of each program.", "n", "20"});
     parser.addOption({"warmup", "Untimed starts of each program first.", "n", "2"});
     parser.addOption({"tool", "The service tool.", "path", QDir(bin).filePath("VQD_en")});
-    parser.addOption({"baseline", "The minimal widgets program.", "path",
-                      QDir(bin).filePath("minimalwidget")});
+    parser.addOption(
+        {"baseline", "The minimal widgets program.", "path", QDir(bin).filePath("minimalwidget")});
     parser.process(app);
     const int runs = parser.value("runs").toInt();
     const int warmup = parser.value("warmup").toInt();
@@ -89,11 +89,12 @@ int main(int argc, char *argv[])
     if (!local.startsWith(QLatin1String("127.")))
         die(QStringLiteral("set VQD_LOCAL_IP to a loopback address (127.0.0.1)"));
     QUdpSocket discovery;
-    const QHostAddress address(local.left(local.lastIndexOf(QLatin1Char('.')) + 1)
-                               + QStringLiteral("255"));
+    const QHostAddress address(local.left(local.lastIndexOf(QLatin1Char('.')) + 1) +
+                               QStringLiteral("255"));
     if (!discovery.bind(address, 187,
                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
-        die(QStringLiteral("cannot bind %1:187 (run inside scripts/netns)").arg(address.toString()));
+        die(QStringLiteral("cannot bind %1:187 (run inside scripts/netns)")
+                .arg(address.toString()));
 
     QList<double> toolTimes;
     QList<double> baseTimes;

@@ -14,8 +14,8 @@ namespace {
 QHostAddress discoveryAddress()
 {
     QString local = qEnvironmentVariable("VQD_LOCAL_IP", QStringLiteral("127.0.0.1"));
-    return QHostAddress(local.left(local.lastIndexOf(QLatin1Char('.')) + 1)
-                        + QStringLiteral("255"));
+    return QHostAddress(local.left(local.lastIndexOf(QLatin1Char('.')) + 1) +
+                        QStringLiteral("255"));
 }
 
 class ShownWindow : public QGroupBox {

@@ -91,8 +91,7 @@ void checkPureRules(const QByteArray &d, bool discovery, bool versionQuery)
     // The split loses nothing but the code and at most two separators.
     const commands::IpSettings s = commands::splitIpReply(d);
     const QByteArray rest = d.mid(2);
-    check(!s.ip.contains('_') && !s.mask.contains('_'), "a separator inside address or netmask",
-          d);
+    check(!s.ip.contains('_') && !s.mask.contains('_'), "a separator inside address or netmask", d);
     const qsizetype separators = qMin<qsizetype>(2, rest.count('_'));
     check(s.ip.size() + s.mask.size() + s.gate.size() + separators == rest.size(),
           "the IP reply split lost or invented bytes", d);
@@ -145,8 +144,8 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
     const bool g = dispatch::versionLetterIsG(got);
     switch (r) {
     case dispatch::Route::Discovered:
-        check(f.ComboBoxIP->itemText(f.ComboBoxIP->count() - 1) == kPeer.toString()
-                  && f.ComboBoxIP->currentText() == kPeer.toString(),
+        check(f.ComboBoxIP->itemText(f.ComboBoxIP->count() - 1) == kPeer.toString() &&
+                  f.ComboBoxIP->currentText() == kPeer.toString(),
               "the answering module is not the target", d);
         [[fallthrough]];
     case dispatch::Route::Version:
@@ -158,9 +157,9 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
     case dispatch::Route::IpSettings: {
         const commands::IpSettings s = commands::splitIpReply(got);
         const TFormIP &ip = *h.tool->FormIP;
-        check(ip.EditIP->text() == text8::toQString(s.ip)
-                  && ip.EditMask->text() == text8::toQString(s.mask)
-                  && ip.EditGate->text() == text8::toQString(s.gate),
+        check(ip.EditIP->text() == text8::toQString(s.ip) &&
+                  ip.EditMask->text() == text8::toQString(s.mask) &&
+                  ip.EditGate->text() == text8::toQString(s.gate),
               "IP window fields differ from the reply", d);
         break;
     }

@@ -11,13 +11,15 @@ namespace {
 
 void check(bool ok)
 {
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 
 bool hasControl(const QByteArray &b)
 {
     for (char c : b)
-        if (quint8(c) < 0x20) return true;
+        if (quint8(c) < 0x20)
+            return true;
     return false;
 }
 
@@ -34,7 +36,8 @@ public:
             failAfter = -1;
             throw std::runtime_error("write failed");
         }
-        if (failAfter > 0) --failAfter;
+        if (failAfter > 0)
+            --failAfter;
         ++sentThisStep;
     }
     void closePort() override { ++closes; }
@@ -56,7 +59,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     FuzzIo io;
     Link link(io);
     io.link = &link;
@@ -83,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // A tick sends at most a start character, or a request text with
             // every character doubled and its end.
             check(io.sentThisStep <= 2 * Link::kMaxRequest + 2);
-            if (link.ComMode > 2) check(io.sentThisStep == 0 || before == 3);
-            if (io.closes != closes) check(link.ComState == before || before == 0);
+            if (link.ComMode > 2)
+                check(io.sentThisStep == 0 || before == 3);
+            if (io.closes != closes)
+                check(link.ComState == before || before == 0);
             break;
         }
         case 1: {
@@ -105,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(link.TxDelay <= Link::kQuietAfterRequest);
         check(!hasControl(link.RxBuf));
         // Only an unknown framing can leave the link waiting to send its start.
-        if (link.ComMode <= 2) check(link.ComState != 1 || io.failAfter != -1 || io.closes > 0);
+        if (link.ComMode <= 2)
+            check(link.ComState != 1 || io.failAfter != -1 || io.closes > 0);
     }
     return 0;
 }

@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString shown;
     const int lines = readRecordFile(e.file, &shown);
 
-    const QByteArray text = content.left(content.indexOf('\x1a') < 0 ? content.size()
-                                                                      : content.indexOf('\x1a'));
-    const int fileLines = text.isEmpty() ? 0 : int(text.count('\n')) + (text.endsWith('\n') ? 0 : 1);
+    const QByteArray text =
+        content.left(content.indexOf('\x1a') < 0 ? content.size() : content.indexOf('\x1a'));
+    const int fileLines =
+        text.isEmpty() ? 0 : int(text.count('\n')) + (text.endsWith('\n') ? 0 : 1);
     check(lines == fileLines);
     check(int(shown.count(QLatin1Char('\n'))) == qMax(0, lines - 1));
     for (const QChar c : shown)

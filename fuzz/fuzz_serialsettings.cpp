@@ -16,7 +16,8 @@ namespace {
 
 void check(bool ok)
 {
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 
 const QString &fileName()
@@ -29,9 +30,11 @@ const QString &fileName()
 bool plainDecimal(const QByteArray &t)
 {
     int i = (!t.isEmpty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-    if (i >= t.size()) return false;
+    if (i >= t.size())
+        return false;
     for (; i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9') return false;
+        if (t[i] < '0' || t[i] > '9')
+            return false;
     return true;
 }
 
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const long long ref = std::strtoll(word.constData(), nullptr, 10);
         const bool fits = errno == 0 && ref >= INT32_MIN && ref <= INT32_MAX;
         check(pascalVal(word, &v) == fits);
-        if (fits) check(v == ref);
+        if (fits)
+            check(v == ref);
     }
     return 0;
 }

@@ -85,9 +85,15 @@ Dialogs *g_current = &g_qtDialogs;
 
 } // namespace
 
-Dialogs &Dialogs::instance() { return *g_current; }
+Dialogs &Dialogs::instance()
+{
+    return *g_current;
+}
 
-void Dialogs::install(Dialogs *dialogs) { g_current = dialogs ? dialogs : &g_qtDialogs; }
+void Dialogs::install(Dialogs *dialogs)
+{
+    g_current = dialogs ? dialogs : &g_qtDialogs;
+}
 
 QString qtFilterFromPipes(const QString &filter)
 {

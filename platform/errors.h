@@ -8,7 +8,11 @@
 class PlatformError : public std::exception {
 public:
     explicit PlatformError(QString message, int code = 0)
-        : m_message(std::move(message)), m_code(code), m_utf8(m_message.toUtf8()) {}
+        : m_message(std::move(message))
+        , m_code(code)
+        , m_utf8(m_message.toUtf8())
+    {
+    }
 
     const QString &message() const { return m_message; }
     int code() const { return m_code; }
@@ -25,5 +29,8 @@ private:
 // 106 invalid numeric input).
 class InOutError : public PlatformError {
 public:
-    InOutError(int code, const QString &text) : PlatformError(text, code) {}
+    InOutError(int code, const QString &text)
+        : PlatformError(text, code)
+    {
+    }
 };

@@ -57,9 +57,9 @@ private:
     QByteArray m_path;   // the file being written
     QByteArray m_target; // the file a replacement takes the place of; empty when in place
     int m_fd = -1;
-    off_t m_opened = 0; // length at the opening
-    off_t m_good = 0;   // length after the last whole piece
-    int m_failed = 0;   // a replacement's failed write: it never takes the place
+    off_t m_opened = 0;       // length at the opening
+    off_t m_good = 0;         // length after the last whole piece
+    int m_failed = 0;         // a replacement's failed write: it never takes the place
     bool m_replacing = false; // a replacement of an existing file
 };
 

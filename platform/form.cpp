@@ -24,7 +24,8 @@ bool isOwnWindow(const QWidget *window)
 
 } // namespace
 
-Form::Form(QWidget *parent) : QWidget(parent, Qt::Window)
+Form::Form(QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     // The windows were laid out for a narrow 8-point face; where it is missing
     // a face of Arial's widths keeps the captions inside their controls.
@@ -47,7 +48,10 @@ void Form::showForm()
     activateWindow();
 }
 
-void Form::setClientSize(int width, int height) { resize(width, height); }
+void Form::setClientSize(int width, int height)
+{
+    resize(width, height);
+}
 
 void Form::setVisible(bool visible)
 {
@@ -140,13 +144,13 @@ void Form::activated()
 void Form::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
-        && m_defaultButton && m_defaultButton->isVisible() && m_defaultButton->isEnabled()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        m_defaultButton && m_defaultButton->isVisible() && m_defaultButton->isEnabled()) {
         m_defaultButton->click();
         return;
     }
-    if (key == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible()
-        && m_cancelButton->isEnabled()) {
+    if (key == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible() &&
+        m_cancelButton->isEnabled()) {
         m_cancelButton->click();
         return;
     }

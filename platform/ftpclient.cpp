@@ -22,17 +22,28 @@ using Fault = FtpFault;
 int socketErrno(int error)
 {
     switch (QAbstractSocket::SocketError(error)) {
-    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError: return ECONNRESET;
-    case QAbstractSocket::HostNotFoundError: return EHOSTUNREACH;
-    case QAbstractSocket::SocketAccessError: return EACCES;
-    case QAbstractSocket::SocketResourceError: return ENOBUFS;
-    case QAbstractSocket::SocketTimeoutError: return ETIMEDOUT;
-    case QAbstractSocket::NetworkError: return ENETUNREACH;
-    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
-    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
-    case QAbstractSocket::UnsupportedSocketOperationError: return EOPNOTSUPP;
-    default: return EIO;
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError:
+        return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketResourceError:
+        return ENOBUFS;
+    case QAbstractSocket::SocketTimeoutError:
+        return ETIMEDOUT;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return EOPNOTSUPP;
+    default:
+        return EIO;
     }
 }
 
@@ -45,8 +56,10 @@ bool isConnectionLoss(int error)
     case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::SocketTimeoutError:
     case QAbstractSocket::NetworkError:
-    case QAbstractSocket::HostNotFoundError: return true;
-    default: return false;
+    case QAbstractSocket::HostNotFoundError:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -95,7 +108,10 @@ QString FtpClient::localNameFor(const QString &remote)
     return name;
 }
 
-FtpClient::FtpClient(QObject *parent) : QObject(parent) {}
+FtpClient::FtpClient(QObject *parent)
+    : QObject(parent)
+{
+}
 
 FtpClient::~FtpClient()
 {
@@ -343,7 +359,7 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, FtpRec
     FtpDataChannel data(m_control->peerAddress());
     if (!data.listen(m_control->localAddress()))
         throw Fault::failed(QStringLiteral("Cannot open a port for the FTP data connection: %1")
-                         .arg(data.errorString()));
+                                .arg(data.errorString()));
     const QString port = QString::fromLatin1(data.portArgument());
     command("PORT", &port);
     const FtpReply portReply = readFinalReply();
@@ -440,7 +456,7 @@ void FtpClient::upload(const QString &local, const QString &remote)
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             throw Fault::failed(QStringLiteral("Cannot open the local file \"%1\": %2")
-                             .arg(local, file.errorString()));
+                                    .arg(local, file.errorString()));
         const QString name = remote.isEmpty() ? QFileInfo(local).fileName() : remote;
         transfer("STOR", &name, nullptr, &file);
     });

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #endif
 
-FtpControl::FtpControl(QObject *parent) : FtpActivity(parent), m_socket(new QTcpSocket(this))
+FtpControl::FtpControl(QObject *parent)
+    : FtpActivity(parent)
+    , m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::connected, this, &FtpActivity::activity);
     connect(m_socket, &QTcpSocket::readyRead, this, &FtpControl::readAvailable);

@@ -13,7 +13,9 @@ constexpr qint64 kSendHighWater = 256 * 1024;
 } // namespace
 
 FtpDataChannel::FtpDataChannel(const QHostAddress &server, QObject *parent)
-    : FtpActivity(parent), m_server(server), m_listener(new QTcpServer(this))
+    : FtpActivity(parent)
+    , m_server(server)
+    , m_listener(new QTcpServer(this))
 {
     m_listener->setMaxPendingConnections(4);
     connect(m_listener, &QTcpServer::newConnection, this, &FtpDataChannel::accept);

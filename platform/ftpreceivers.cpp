@@ -15,7 +15,8 @@ constexpr qint64 kWriteBackStep = 256 << 10;
 
 void FtpFileReceiver::take(const QByteArray &bytes)
 {
-    if (bytes.isEmpty()) return;
+    if (bytes.isEmpty())
+        return;
     open();
     if (m_file.write(bytes) != bytes.size())
         fail(QStringLiteral("Cannot write the local file"), m_file.errorString());
@@ -52,7 +53,8 @@ void FtpFileReceiver::finish()
 
 void FtpFileReceiver::open()
 {
-    if (m_file.isOpen()) return;
+    if (m_file.isOpen())
+        return;
     if (!m_file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("Cannot create the local file"), m_file.errorString());
 }
@@ -76,11 +78,13 @@ void FtpLineReceiver::take(const QByteArray &bytes)
 void FtpLineReceiver::finish()
 {
     // A last name without a line end is a name all the same.
-    if (!m_pending.isEmpty()) hand(std::exchange(m_pending, QByteArray()));
+    if (!m_pending.isEmpty())
+        hand(std::exchange(m_pending, QByteArray()));
 }
 
 void FtpLineReceiver::hand(QByteArray line)
 {
-    if (line.endsWith('\r')) line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
     m_hand(line);
 }

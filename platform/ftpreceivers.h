@@ -20,7 +20,10 @@ public:
 // leave an existing file as it was; the temporary file goes with the receiver.
 class FtpFileReceiver : public FtpReceiver {
 public:
-    explicit FtpFileReceiver(const QString &path) : m_file(path) {}
+    explicit FtpFileReceiver(const QString &path)
+        : m_file(path)
+    {
+    }
     void take(const QByteArray &bytes) override;
     void finish() override;
 
@@ -39,7 +42,8 @@ class FtpLineReceiver : public FtpReceiver {
 public:
     static constexpr int kMaxLine = 64 * 1024;
 
-    explicit FtpLineReceiver(std::function<void(const QByteArray &)> hand) : m_hand(std::move(hand))
+    explicit FtpLineReceiver(std::function<void(const QByteArray &)> hand)
+        : m_hand(std::move(hand))
     {
     }
     void take(const QByteArray &bytes) override;

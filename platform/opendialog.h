@@ -9,7 +9,11 @@ class QWidget;
 class FileDialogComponent {
 public:
     enum class Kind { Open, Save };
-    explicit FileDialogComponent(Kind kind, QWidget *owner = nullptr) : m_kind(kind), m_owner(owner) {}
+    explicit FileDialogComponent(Kind kind, QWidget *owner = nullptr)
+        : m_kind(kind)
+        , m_owner(owner)
+    {
+    }
 
     QString Filter;
     QString Title;

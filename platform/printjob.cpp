@@ -18,7 +18,10 @@ void letDueEventsRun()
 
 } // namespace
 
-PrintJob::PrintJob(QPrinter *printer) : m_printer(printer) {}
+PrintJob::PrintJob(QPrinter *printer)
+    : m_printer(printer)
+{
+}
 
 PrintJob::~PrintJob()
 {

@@ -3,7 +3,9 @@
 #include <QLineEdit>
 
 SpinEdit::SpinEdit(int minimum, int maximum, int maxLength, int value, QWidget *parent)
-    : QAbstractSpinBox(parent), m_min(minimum), m_max(maximum)
+    : QAbstractSpinBox(parent)
+    , m_min(minimum)
+    , m_max(maximum)
 {
     lineEdit()->setMaxLength(maxLength);
     setKeyboardTracking(true);
@@ -27,11 +29,20 @@ int SpinEdit::clamp(int value) const
     return value < m_min ? m_min : value > m_max ? m_max : value;
 }
 
-void SpinEdit::setValue(int value) { lineEdit()->setText(QString::number(clamp(value))); }
+void SpinEdit::setValue(int value)
+{
+    lineEdit()->setText(QString::number(clamp(value)));
+}
 
-QString SpinEdit::text() const { return lineEdit()->text(); }
+QString SpinEdit::text() const
+{
+    return lineEdit()->text();
+}
 
-void SpinEdit::setText(const QString &text) { lineEdit()->setText(text); }
+void SpinEdit::setText(const QString &text)
+{
+    lineEdit()->setText(text);
+}
 
 void SpinEdit::stepBy(int steps)
 {

@@ -99,7 +99,8 @@ void TextFile::reset()
     if (const int code = fileio::readAll(m_name, &m_data))
         raise(code);
     const qsizetype z = m_data.indexOf(kCtrlZ);
-    if (z >= 0) m_data.truncate(z);
+    if (z >= 0)
+        m_data.truncate(z);
     m_mode = Mode::Input;
 }
 
@@ -121,7 +122,8 @@ void TextFile::append()
 
 void TextFile::close()
 {
-    if (m_mode == Mode::Closed) raise(103);
+    if (m_mode == Mode::Closed)
+        raise(103);
     const Mode mode = m_mode;
     m_mode = Mode::Closed;
     m_data.clear();
@@ -134,8 +136,10 @@ void TextFile::close()
 
 void TextFile::requireInput()
 {
-    if (m_mode == Mode::Closed) raise(103);
-    if (m_mode != Mode::Input) raise(104);
+    if (m_mode == Mode::Closed)
+        raise(103);
+    if (m_mode != Mode::Input)
+        raise(104);
 }
 
 bool TextFile::eof()
@@ -153,14 +157,17 @@ QByteArrayView TextFile::readLineView(int maxLen)
 {
     requireInput();
     const qsizetype size = m_data.size();
-    if (m_pos >= size) return {};
+    if (m_pos >= size)
+        return {};
     const char *base = m_data.constData();
     const void *lf = std::memchr(base + m_pos, '\n', size_t(size - m_pos));
     const qsizetype lineEnd = lf ? static_cast<const char *>(lf) - base : size;
     qsizetype textEnd = lineEnd;
-    if (lf && textEnd > m_pos && base[textEnd - 1] == '\r') --textEnd;
+    if (lf && textEnd > m_pos && base[textEnd - 1] == '\r')
+        --textEnd;
     qsizetype len = textEnd - m_pos;
-    if (maxLen >= 0 && len > maxLen) len = maxLen;
+    if (maxLen >= 0 && len > maxLen)
+        len = maxLen;
     const QByteArrayView line(base + m_pos, len);
     m_pos = lf ? lineEnd + 1 : size;
     return line;
@@ -173,12 +180,14 @@ qint32 TextFile::readInteger()
     const char *base = m_data.constData();
     while (m_pos < size && quint8(base[m_pos]) <= 32)
         ++m_pos;
-    if (m_pos >= size) return 0;
+    if (m_pos >= size)
+        return 0;
     const qsizetype start = m_pos;
     while (m_pos < size && quint8(base[m_pos]) > 32 && m_pos - start < kMaxNumberChars)
         ++m_pos;
     qint32 value = 0;
-    if (!pascalVal(QByteArray::fromRawData(base + start, m_pos - start), &value)) raise(106);
+    if (!pascalVal(QByteArray::fromRawData(base + start, m_pos - start), &value))
+        raise(106);
     return value;
 }
 
@@ -186,15 +195,18 @@ void TextFile::readLn()
 {
     requireInput();
     const qsizetype size = m_data.size();
-    if (m_pos >= size) return;
+    if (m_pos >= size)
+        return;
     const qsizetype lf = m_data.indexOf('\n', m_pos);
     m_pos = lf < 0 ? size : lf + 1;
 }
 
 void TextFile::writeLine(const QByteArray &line)
 {
-    if (m_mode == Mode::Closed) raise(103);
-    if (m_mode != Mode::Output) raise(105);
+    if (m_mode == Mode::Closed)
+        raise(103);
+    if (m_mode != Mode::Output)
+        raise(105);
     QByteArray out;
     out.reserve(line.size() + 2);
     out.append(line).append("\r\n");

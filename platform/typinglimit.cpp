@@ -6,7 +6,9 @@
 namespace {
 class TypingLimit final : public QValidator {
 public:
-    TypingLimit(QLineEdit *edit, int maxLength) : QValidator(edit), m_max(maxLength)
+    TypingLimit(QLineEdit *edit, int maxLength)
+        : QValidator(edit)
+        , m_max(maxLength)
     {
         m_accepted = edit->text().size();
         // Every accepted change, the program's setText included, sets the bar for the next.
@@ -27,4 +29,7 @@ private:
 };
 } // namespace
 
-void limitTyping(QLineEdit *edit, int maxLength) { edit->setValidator(new TypingLimit(edit, maxLength)); }
+void limitTyping(QLineEdit *edit, int maxLength)
+{
+    edit->setValidator(new TypingLimit(edit, maxLength));
+}

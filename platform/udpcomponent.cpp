@@ -10,7 +10,10 @@
 #include <QUdpSocket>
 #include <cerrno>
 
-UdpComponent::UdpComponent(QObject *parent) : QObject(parent) {}
+UdpComponent::UdpComponent(QObject *parent)
+    : QObject(parent)
+{
+}
 
 UdpComponent::~UdpComponent() = default;
 

@@ -12,8 +12,8 @@
 TFormInfo::TFormInfo()
 {
     setWindowTitle(QStringLiteral("Info"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(369, 220);
 
     auto *group = new QGroupBox(this);
@@ -40,4 +40,7 @@ TFormInfo::TFormInfo()
     connect(BitBtn1, &QPushButton::clicked, this, guard::guarded([this] { BitBtn1Click(); }));
 }
 
-void TFormInfo::BitBtn1Click() { close(); }
+void TFormInfo::BitBtn1Click()
+{
+    close();
+}

@@ -29,7 +29,8 @@
 
 using guard::guarded;
 
-TForm1::TForm1(ServiceTool &app) : m_app(app)
+TForm1::TForm1(ServiceTool &app)
+    : m_app(app)
 {
     buildForm();
     wire();
@@ -39,8 +40,8 @@ void TForm1::buildForm()
 {
     const EditionInfo &ed = m_app.edition();
     setWindowTitle(QStringLiteral("Velquard Config"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setMainForm(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -153,11 +154,11 @@ void TForm1::wire()
     connect(Firmware1, &QAction::triggered, this, guarded([this] { Firmware1Click(); }));
     connect(INIDatei1, &QAction::triggered, this, guarded([this] { INIDatei1Click(); }));
     connect(MACAdresse1, &QAction::triggered, this, guarded([this] {
-        // A check mark, once given, stays: a click must not take it away.
-        if (MACAdresse1->isCheckable())
-            MACAdresse1->setChecked(true);
-        MACAdresse1Click();
-    }));
+                // A check mark, once given, stays: a click must not take it away.
+                if (MACAdresse1->isCheckable())
+                    MACAdresse1->setChecked(true);
+                MACAdresse1Click();
+            }));
     connect(Info1, &QAction::triggered, this, guarded([this] { Info1Click(); }));
     connect(this, &Form::formShow, this, guarded([this] { FormShow(); }));
     connect(NMUDP1, &UdpComponent::dataReceived, this,
@@ -166,15 +167,18 @@ void TForm1::wire()
             });
 }
 
-int TForm1::radioIndex() const { return RadioGroup1Items->checkedId(); }
+int TForm1::radioIndex() const
+{
+    return RadioGroup1Items->checkedId();
+}
 
 void TForm1::FormShow()
 {
     NMUDP1->RemoteHost = ComboBoxIP->currentText();
     NMUDP1->RemotePort = SpinEditPRem->value();
     NMUDP1->setLocalPort(SpinEditPRem->value());
-    MACAdresse1->setVisible(!m_app.firstParameter().isEmpty()
-                            && m_app.firstParameter() == m_app.settings().accessCode);
+    MACAdresse1->setVisible(!m_app.firstParameter().isEmpty() &&
+                            m_app.firstParameter() == m_app.settings().accessCode);
     search_net();
     WNrStr = "01";
 }
@@ -241,9 +245,15 @@ void TForm1::Version(const QByteArray &reply)
     m_app.fftp->Edit1->setText(g ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
-void TForm1::SpinEditWNrChange() { WNrStr = commands::twoDigitText(SpinEditWNr->value()); }
+void TForm1::SpinEditWNrChange()
+{
+    WNrStr = commands::twoDigitText(SpinEditWNr->value());
+}
 
-void TForm1::SpinEditFreqChange() { DataSend(commands::frequencyCommand(SpinEditFreq->value()), 0); }
+void TForm1::SpinEditFreqChange()
+{
+    DataSend(commands::frequencyCommand(SpinEditFreq->value()), 0);
+}
 
 void TForm1::BitBtn1Click()
 {
@@ -256,7 +266,10 @@ void TForm1::BitBtn1Click()
     DataSend(command, 1);
 }
 
-void TForm1::IPAdresse1Click() { m_app.FormIP->showForm(); }
+void TForm1::IPAdresse1Click()
+{
+    m_app.FormIP->showForm();
+}
 
 void TForm1::Firmware1Click()
 {
@@ -264,10 +277,22 @@ void TForm1::Firmware1Click()
     VersionQuery = true;
 }
 
-void TForm1::INIDatei1Click() { m_app.Fcmd->showForm(); }
+void TForm1::INIDatei1Click()
+{
+    m_app.Fcmd->showForm();
+}
 
-void TForm1::MACAdresse1Click() { DataSend("F4", 0); }
+void TForm1::MACAdresse1Click()
+{
+    DataSend("F4", 0);
+}
 
-void TForm1::Info1Click() { m_app.FormInfo->showForm(); }
+void TForm1::Info1Click()
+{
+    m_app.FormInfo->showForm();
+}
 
-void TForm1::ButClrClick() { DispMemo->clear(); }
+void TForm1::ButClrClick()
+{
+    DispMemo->clear();
+}

@@ -20,11 +20,12 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-TFcmd::TFcmd(ServiceTool &app) : m_app(app)
+TFcmd::TFcmd(ServiceTool &app)
+    : m_app(app)
 {
     setWindowTitle(tr("Edit INI-File"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);

@@ -32,7 +32,10 @@ QByteArray actionCommand(int index, int pretare, const QDateTime &now)
     return QByteArray(ActionCodes + 2 * index, 2);
 }
 
-QByteArray frequencyCommand(int channel) { return "F3" + twoDigitText(channel); }
+QByteArray frequencyCommand(int channel)
+{
+    return "F3" + twoDigitText(channel);
+}
 
 QByteArray ipChangeCommand(const QByteArray &ip, const QByteArray &mask, const QByteArray &gate)
 {

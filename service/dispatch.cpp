@@ -18,6 +18,9 @@ Route route(const QByteArray &reply, bool discoveryMode, bool versionQuery)
     return Route::Response;
 }
 
-bool versionLetterIsG(const QByteArray &reply) { return reply.size() >= 5 && reply.at(4) == 'G'; }
+bool versionLetterIsG(const QByteArray &reply)
+{
+    return reply.size() >= 5 && reply.at(4) == 'G';
+}
 
 } // namespace dispatch

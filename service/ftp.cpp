@@ -26,7 +26,8 @@ QLineEdit *field(const QString &text, QWidget *parent, int maxTyped)
 }
 } // namespace
 
-Tfftp::Tfftp(ServiceTool &app) : m_app(app)
+Tfftp::Tfftp(ServiceTool &app)
+    : m_app(app)
 {
     setWindowTitle(QStringLiteral("Upload Firmware"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -110,7 +111,10 @@ void Tfftp::BitBtnOKClick()
     });
 }
 
-void Tfftp::NMFTP1ConnectionFailed() { Label3->setText(QStringLiteral("FTP Connection refused")); }
+void Tfftp::NMFTP1ConnectionFailed()
+{
+    Label3->setText(QStringLiteral("FTP Connection refused"));
+}
 
 void Tfftp::SpeedButton1Click()
 {
@@ -123,4 +127,7 @@ void Tfftp::SpeedButton1Click()
         EditSW->setText(dialog.FileName);
 }
 
-void Tfftp::BitBtnEscClick() { close(); }
+void Tfftp::BitBtnEscClick()
+{
+    close();
+}

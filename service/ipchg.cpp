@@ -19,7 +19,8 @@
 
 using guard::guarded;
 
-TFormIP::TFormIP(ServiceTool &app) : m_app(app)
+TFormIP::TFormIP(ServiceTool &app)
+    : m_app(app)
 {
     setWindowTitle(tr("change IP-address"));
     // No border icons: the window is left through its two buttons only.
@@ -45,11 +46,11 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     // Tab leaves the memo for the buttons instead of typing a tab character.
     Memo1->setTabChangesFocus(true);
     // Lines 4 and 5 of the warning end in a blank.
-    Memo1->setPlainText(tr("Attention: this function will change") + '\n'
-                        + tr("the device's IP address constantly.") + '\n'
-                        + tr("To keep the communication to the") + '\n'
-                        + tr("device running you will have to ") + '\n'
-                        + tr("change the IP address in the ") + '\n' + tr("utility too!"));
+    Memo1->setPlainText(tr("Attention: this function will change") + '\n' +
+                        tr("the device's IP address constantly.") + '\n' +
+                        tr("To keep the communication to the") + '\n' +
+                        tr("device running you will have to ") + '\n' +
+                        tr("change the IP address in the ") + '\n' + tr("utility too!"));
     QFont bold(QStringLiteral("Arial"));
     bold.setBold(true);
     setFontWhenShown(Memo1, bold);
@@ -74,7 +75,10 @@ TFormIP::TFormIP(ServiceTool &app) : m_app(app)
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
 }
 
-void TFormIP::FormActivate() { m_app.Form1->DataSend("F6", 0); }
+void TFormIP::FormActivate()
+{
+    m_app.Form1->DataSend("F6", 0);
+}
 
 void TFormIP::Actual(const QByteArray &reply)
 {
@@ -94,4 +98,7 @@ void TFormIP::BitBtn1Click()
     close();
 }
 
-void TFormIP::BitBtn2Click() { close(); }
+void TFormIP::BitBtn2Click()
+{
+    close();
+}

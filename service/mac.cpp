@@ -35,11 +35,12 @@ QLineEdit *coloredEdit(QWidget *parent, const QColor &background)
 }
 } // namespace
 
-TFormMAC::TFormMAC(ServiceTool &app) : m_app(app)
+TFormMAC::TFormMAC(ServiceTool &app)
+    : m_app(app)
 {
     setWindowTitle(QStringLiteral("Ostrel.5 MAC-address"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     move(193, 114);
 
     auto *group1 = new QGroupBox(QStringLiteral("MAC-address"), this);
@@ -146,4 +147,7 @@ void TFormMAC::BitBtnMACClick()
         throw PlatformError(notRecorded);
 }
 
-void TFormMAC::EditMACnChange() { BitBtnMAC->setEnabled(true); }
+void TFormMAC::EditMACnChange()
+{
+    BitBtnMAC->setEnabled(true);
+}

@@ -20,7 +20,10 @@ std::optional<quint32> parseLine(const QByteArray &line)
     return value;
 }
 
-static QByteArray hex6(quint32 v) { return QByteArray::number(v, 16).toUpper().rightJustified(6, '0'); }
+static QByteArray hex6(quint32 v)
+{
+    return QByteArray::number(v, 16).toUpper().rightJustified(6, '0');
+}
 
 QByteArray address(quint32 oui, quint32 count)
 {

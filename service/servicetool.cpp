@@ -15,7 +15,9 @@
 #include <QStyle>
 
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
-    : m_arguments(arguments), m_settings(std::move(settings)), m_edition(&editionInfo(edition))
+    : m_arguments(arguments)
+    , m_settings(std::move(settings))
+    , m_edition(&editionInfo(edition))
 {
     setApplicationTitle(m_edition->applicationTitle);
     m_form1 = std::make_unique<TForm1>(*this);
@@ -47,7 +49,10 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
 
 ServiceTool::~ServiceTool() = default;
 
-void ServiceTool::start() { Form1->show(); }
+void ServiceTool::start()
+{
+    Form1->show();
+}
 
 QString ServiceTool::firstParameter() const
 {

@@ -29,10 +29,14 @@ bool FtpServerFixture::start(const QStringList &options, const QString &address,
     }
     m_address = address;
     QStringList args{QStringLiteral(VQD_FTPSERVER_SCRIPT),
-                     QStringLiteral("--address"), address,
-                     QStringLiteral("--port"), QString::number(port),
-                     QStringLiteral("--root"), m_root.path(),
-                     QStringLiteral("--log"), m_work.filePath(QStringLiteral("commands.log"))};
+                     QStringLiteral("--address"),
+                     address,
+                     QStringLiteral("--port"),
+                     QString::number(port),
+                     QStringLiteral("--root"),
+                     m_root.path(),
+                     QStringLiteral("--log"),
+                     m_work.filePath(QStringLiteral("commands.log"))};
     args += options;
     // Debian's interpreter: the first python3 on PATH may lack pyftpdlib.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);

@@ -53,8 +53,8 @@ inline PdfContent readPdf(const QString &file, const QPageLayout &layout, int re
     const auto t = title.match(html);
     if (t.hasMatch())
         content.title = t.captured(1);
-    static const QRegularExpression token(
-        QStringLiteral("<page |<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>"));
+    static const QRegularExpression token(QStringLiteral(
+        "<page |<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>"));
     auto it = token.globalMatch(html);
     while (it.hasNext()) {
         const auto m = it.next();

@@ -9,7 +9,8 @@ PtyLineSettings readPtyLineSettings(int masterFd)
 {
     PtyLineSettings s;
     struct termios2 t {};
-    if (ioctl(masterFd, TCGETS2, &t) != 0) return s;
+    if (ioctl(masterFd, TCGETS2, &t) != 0)
+        return s;
     s.baud = int(t.c_ospeed);
     switch (t.c_cflag & CSIZE) {
     case CS5:

@@ -7,7 +7,10 @@ namespace {
 constexpr char kVersion[] = " V2.10";
 }
 
-SimModuleSet::SimModuleSet(QObject *parent) : QObject(parent) {}
+SimModuleSet::SimModuleSet(QObject *parent)
+    : QObject(parent)
+{
+}
 
 SimModuleSet::~SimModuleSet() = default;
 
@@ -51,8 +54,8 @@ void SimModuleSet::readDiscovery()
 {
     while (m_discovery->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_discovery->receiveDatagram();
-        m_log.append({m_discovery->localAddress(), d.senderAddress(), quint16(d.senderPort()),
-                      d.data()});
+        m_log.append(
+            {m_discovery->localAddress(), d.senderAddress(), quint16(d.senderPort()), d.data()});
         emit received(m_log.last());
         // Every module answers a broadcast, each from its own address.
         for (int i = 0; i < m_modules.size(); ++i) {

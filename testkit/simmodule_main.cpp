@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"count", "Number of modules.", "n", "2"});
-    parser.addOption({"first-host", "Last number of the first module's 127.0.0.x address.", "h", "2"});
+    parser.addOption(
+        {"first-host", "Last number of the first module's 127.0.0.x address.", "h", "2"});
     parser.addOption({"version-letter", "Fifth character of the version reply.", "c", "G"});
     parser.addOption({"seconds", "Stop after this many seconds (0: run until killed).", "s", "0"});
     parser.process(app);
@@ -30,7 +31,8 @@ int main(int argc, char *argv[])
         m.versionLetter = letter.isEmpty() ? 'G' : letter.at(0);
         m.mac = QByteArray("00:A0:B1:00:00:0") + QByteArray::number(i + 1);
         if (!set.addModule(m)) {
-            std::fprintf(stderr, "simmodule: cannot bind %s:187\n", qPrintable(m.address.toString()));
+            std::fprintf(stderr, "simmodule: cannot bind %s:187\n",
+                         qPrintable(m.address.toString()));
             return 1;
         }
     }

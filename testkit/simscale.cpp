@@ -107,7 +107,8 @@ void SimScale::readMaster()
     char buf[512];
     while (isPluggedIn()) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         for (ssize_t i = 0; i < n; ++i)
             onByte(buf[i]);
     }
@@ -128,7 +129,8 @@ void SimScale::flushOut()
     while (!m_out.isEmpty()) {
         const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
         if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             break;
         }
         m_out.remove(0, n);
@@ -166,7 +168,8 @@ void SimScale::onByte(char c)
             m_dlePending = false;
             if (c == ETX) {
                 m_inRequest = false;
-                if (!(m_faults & NoAck)) sendRaw(QByteArray(1, DLE));
+                if (!(m_faults & NoAck))
+                    sendRaw(QByteArray(1, DLE));
                 answer(m_request);
                 return;
             }
@@ -183,7 +186,8 @@ void SimScale::onByte(char c)
     const char end = m_mode == 1 ? EOT : ETX;
     if (c == end) {
         m_inRequest = false;
-        if (m_mode == 1 && !(m_faults & NoAck)) sendRaw(QByteArray(1, ACK));
+        if (m_mode == 1 && !(m_faults & NoAck))
+            sendRaw(QByteArray(1, ACK));
         answer(m_request);
         return;
     }
@@ -194,7 +198,8 @@ void SimScale::answer(const QByteArray &request)
 {
     m_requests << request;
     emit requestReceived(request);
-    if (request == "401") m_next = 0;
+    if (request == "401")
+        m_next = 0;
     if (request == "401" || request == "400") {
         if (m_next < records.size()) {
             sendFrame("40" + records[m_next++]);
@@ -212,13 +217,17 @@ void SimScale::answer(const QByteArray &request)
 void SimScale::sendFrame(const QByteArray &text)
 {
     QByteArray frame;
-    if (!(m_faults & Unframed)) frame.append(m_mode == 1 ? SOH : STX);
+    if (!(m_faults & Unframed))
+        frame.append(m_mode == 1 ? SOH : STX);
     for (char c : text) {
         frame.append(c);
-        if (m_mode == 0 && c == DLE) frame.append(DLE);
-        if (m_faults & Noise) frame.append(kNoise[frame.size() % kNoise.size()]);
+        if (m_mode == 0 && c == DLE)
+            frame.append(DLE);
+        if (m_faults & Noise)
+            frame.append(kNoise[frame.size() % kNoise.size()]);
     }
-    if (m_mode == 0) frame.append(DLE);
+    if (m_mode == 0)
+        frame.append(DLE);
     frame.append(m_mode == 1 ? EOT : ETX);
     sendRaw(frame);
 }

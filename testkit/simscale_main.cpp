@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
             QByteArray line = file.readLine();
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
-            if (!line.isEmpty()) scale.records << line;
+            if (!line.isEmpty())
+                scale.records << line;
         }
     }
     const bool quitAfterClose = parser.isSet(QStringLiteral("quit-after-close"));

@@ -28,7 +28,8 @@ inline QByteArray wire(const QString &notation)
                     found = true;
                 }
             }
-            if (!found) throw std::runtime_error("unknown control name");
+            if (!found)
+                throw std::runtime_error("unknown control name");
             i = end;
         } else {
             out.append(char(notation[i].unicode()));
@@ -53,7 +54,8 @@ public:
             failAfter = -1;
             throw std::runtime_error("write failed");
         }
-        if (failAfter > 0) --failAfter;
+        if (failAfter > 0)
+            --failAfter;
         sent.append(c);
     }
     void closePort() override { ++closes; }

@@ -135,9 +135,10 @@ void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
                       "aB.MEM\r\nT47_0307.TXT\r\nC.MEM\r\nab.MEM\r\nb.MEM\r\nAB.MEM\r\nc.MEM\r\n"
                       "B.MEM\r\nAb.MEM\r\nC.MEM\r\naB.MEM\r\nb.MEM\r\nab.MEM\r\nc.MEM\r\nAB.MEM\r\n"
                       "t47_0307.mem\r\nB.MEM\r\n")
-        << QStringList({"ab.MEM", "AB.MEM", "Ab.MEM", "aB.MEM", "ab.MEM", "AB.MEM", "Ab.MEM",
-                        "aB.MEM", "ab.MEM", "AB.MEM", "B.MEM", "b.MEM", "b.MEM", "B.MEM", "b.MEM",
-                        "B.MEM", "C.MEM", "c.MEM", "C.MEM", "c.MEM", "C.MEM", "c.MEM"});
+        << QStringList({"ab.MEM", "AB.MEM", "Ab.MEM", "aB.MEM", "ab.MEM", "AB.MEM",
+                        "Ab.MEM", "aB.MEM", "ab.MEM", "AB.MEM", "B.MEM",  "b.MEM",
+                        "b.MEM",  "B.MEM",  "b.MEM",  "B.MEM",  "C.MEM",  "c.MEM",
+                        "C.MEM",  "c.MEM",  "C.MEM",  "c.MEM"});
 }
 
 void TestAlibiFtp::refreshListsRecordFilesInOrder()

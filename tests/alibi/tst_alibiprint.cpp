@@ -65,7 +65,8 @@ void TestAlibiPrint::headerAndFirstLines_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("bracketed");
-    QTest::newRow("monthly file") << QStringLiteral("T47_0307.MEM") << QStringLiteral("[T47_0307.MEM]");
+    QTest::newRow("monthly file") << QStringLiteral("T47_0307.MEM")
+                                  << QStringLiteral("[T47_0307.MEM]");
     QTest::newRow("no name yet") << QString() << QStringLiteral("[]");
 }
 
@@ -73,7 +74,8 @@ void TestAlibiPrint::headerAndFirstLines()
 {
     QFETCH(QString, name);
     QFETCH(QString, bracketed);
-    const QString file = print(name, {QStringLiteral(" #000123  17.12.2026"), QStringLiteral("Ende")});
+    const QString file =
+        print(name, {QStringLiteral(" #000123  17.12.2026"), QStringLiteral("Ende")});
     const PdfContent pdf = readPdf(file, *m_printer);
     QCOMPARE(pdf.pages, 1);
     QCOMPARE(pdf.title, name);
@@ -94,7 +96,7 @@ void TestAlibiPrint::headerAndFirstLines()
 
 void TestAlibiPrint::pageBreak_data()
 {
-    QTest::addColumn<int>("extra");  // lines beyond a full first page
+    QTest::addColumn<int>("extra"); // lines beyond a full first page
     QTest::addColumn<int>("pages");
     QTest::newRow("one short of the break") << -1 << 1;
     QTest::newRow("break after the last line: an empty page") << 0 << 2;
@@ -188,7 +190,8 @@ void TestAlibiPrint::unwritablePrinterRaises()
 {
     m_printer->setOutputFileName(m_dir.filePath(QStringLiteral("missing/folder/out.pdf")));
     PrintJob job(m_printer);
-    QVERIFY_THROWS_EXCEPTION(PlatformError, printRecordDisplay(job, QStringLiteral("a"), {QStringLiteral("b")}));
+    QVERIFY_THROWS_EXCEPTION(PlatformError,
+                             printRecordDisplay(job, QStringLiteral("a"), {QStringLiteral("b")}));
 }
 
 QTEST_MAIN(TestAlibiPrint)

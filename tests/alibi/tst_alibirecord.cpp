@@ -129,11 +129,14 @@ void TestAlibiRecord::displayLine_data()
         << QByteArray(" W27 #00123 17.12.2026 14:30:05     12.50kg");
     QTest::newRow("code 64 is a number") << "@" + kPlain.mid(1, 37) + "33288"
                                          << QByteArray(" #@00123  17.12.2026 14:30:05     12.50kg");
-    QTest::newRow("code 123 is a number") << "{" + kPlain.mid(1, 37) + "10550"
-                                          << QByteArray(" #{00123  17.12.2026 14:30:05     12.50kg");
+    QTest::newRow("code 123 is a number")
+        << "{" + kPlain.mid(1, 37) + "10550"
+        << QByteArray(" #{00123  17.12.2026 14:30:05     12.50kg");
     QTest::newRow("8-bit characters pass unchanged")
-        << QByteArray("0\xe4\xff\x80\x7f" "109092009090909   9.99lb   0.00  35838")
-        << QByteArray(" #0\xe4\xff\x80\x7f" "1  09.09.2009 09:09:09      9.99lb");
+        << QByteArray("0\xe4\xff\x80\x7f"
+                      "109092009090909   9.99lb   0.00  35838")
+        << QByteArray(" #0\xe4\xff\x80\x7f"
+                      "1  09.09.2009 09:09:09      9.99lb");
 
     QTest::newRow("44 characters: no text") << kPlain.left(38) + "Q38545" << kPlainShown;
     QTest::newRow("45 characters: 7 in front") << kTextOf45 << "QR64629" + kPlainShown;
@@ -146,7 +149,8 @@ void TestAlibiRecord::displayLine_data()
     QTest::newRow("checksum in hexadecimal") << small + "$01D4" << smallShown;
     QTest::newRow("trailing junk keeps the digits before it") << small + "468 x" << smallShown;
     QTest::newRow("negative wraps to 16 bits")
-        << "z" + kPlain.mid(1, 37) + "-5197" << QByteArray(" W58 #00123 17.12.2026 14:30:05     12.50kg");
+        << "z" + kPlain.mid(1, 37) + "-5197"
+        << QByteArray(" W58 #00123 17.12.2026 14:30:05     12.50kg");
     const QByteArray big = "54228506062024181930  48.78 g   0.00  ";
     const QByteArray bigShown = " #542285  06.06.2024 18:19:30     48.78 g";
     QTest::newRow("70000 compares as 4464") << big + "70000" << bigShown;
@@ -161,7 +165,7 @@ void TestAlibiRecord::displayLine_data()
     QTest::newRow("start value alone") << QByteArray("00000") << err;
     QTest::newRow("blanks alone") << QByteArray("     ") << err;
     QTest::newRow("short record") << QByteArray("00000717032056974")
-                                   << QByteArray(" #000007  17.03.2056 97:4:   ");
+                                  << QByteArray(" #000007  17.03.2056 97:4:   ");
     QTest::newRow("37 characters: checksum digit as tare marker")
         << kPlain.left(32) + "55992" << kPlainShown + "  T   5599kg";
 }
@@ -208,11 +212,12 @@ void TestAlibiRecord::monthlyName_data()
     QTest::newRow("March 2007") << kTare << QByteArray("T47_0307.MEM");
     QTest::newRow("record of 8 characters") << QByteArray("00012301") << QByteArray("T47_.MEM");
     QTest::newRow("record of 9 characters") << QByteArray("000123010") << QByteArray("T47_0.MEM");
-    QTest::newRow("record of 13 characters") << QByteArray("0001230103200")
-                                             << QByteArray("T47_030.MEM");
+    QTest::newRow("record of 13 characters")
+        << QByteArray("0001230103200") << QByteArray("T47_030.MEM");
     QTest::newRow("separators stay in the folder")
         << QByteArray("00012301/.20.\\") << QByteArray("T47__.._.MEM");
-    QTest::newRow("drive or stream colon") << QByteArray("00012301:32007") << QByteArray("T47__307.MEM");
+    QTest::newRow("drive or stream colon")
+        << QByteArray("00012301:32007") << QByteArray("T47__307.MEM");
 }
 
 void TestAlibiRecord::monthlyName()

@@ -22,9 +22,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <optional>
@@ -137,8 +137,8 @@ void TestAlibiRecords::cleanup()
 void TestAlibiRecords::writeSettings(int mode)
 {
     writeFile(work(QStringLiteral("KORAB.SYS")),
-              "Tarnet\r\nSerielle Schnittstelle\r\n1\r\n9600\r\n8\r\n0\r\n"
-                  + QByteArray::number(mode) + "\r\n");
+              "Tarnet\r\nSerielle Schnittstelle\r\n1\r\n9600\r\n8\r\n0\r\n" +
+                  QByteArray::number(mode) + "\r\n");
 }
 
 void TestAlibiRecords::startReader(const QStringList &arguments)
@@ -196,10 +196,10 @@ void TestAlibiRecords::replies_data()
         << Files{} << QByteArrayList{"40000123010"} << QStringList{err}
         << Files{{QStringLiteral("T47_0.MEM"), "000123010\r\n"}} << QByteArray("400")
         << QStringLiteral("T47_0.MEM");
-    QTest::newRow("41 outside an unattended run") << Files{} << QByteArrayList{"41"} << QStringList{}
-                                                  << Files{} << QByteArray() << QString();
-    QTest::newRow("neither 40 nor 41") << Files{} << QByteArrayList{"4", "39", "04"} << QStringList{}
-                                       << Files{} << QByteArray() << QString();
+    QTest::newRow("41 outside an unattended run")
+        << Files{} << QByteArrayList{"41"} << QStringList{} << Files{} << QByteArray() << QString();
+    QTest::newRow("neither 40 nor 41") << Files{} << QByteArrayList{"4", "39", "04"}
+                                       << QStringList{} << Files{} << QByteArray() << QString();
 }
 
 void TestAlibiRecords::replies()
@@ -224,7 +224,8 @@ void TestAlibiRecords::replies()
     QCOMPARE(form().AlibiName, name);
     QCOMPARE(applicationTitle(), title); // only an unattended run names the record
 
-    const QStringList present = QDir(m_work->path()).entryList({QStringLiteral("*.MEM")}, QDir::Files);
+    const QStringList present =
+        QDir(m_work->path()).entryList({QStringLiteral("*.MEM")}, QDir::Files);
     QCOMPARE(present, QStringList(after.keys()));
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         QCOMPARE(readAll(work(it.key())), it.value());
@@ -240,8 +241,8 @@ void TestAlibiRecords::unattendedEnd_data()
         << QByteArrayList{"40" + kPlain, "40E", "41"} << true << 2;
     QTest::newRow("a record beginning 41 after the end marker, too")
         << QByteArrayList{"40E", "40" + kTare.mid(0, 0) + "41" + kPlain.mid(2)} << true << 2;
-    QTest::newRow("41 before the end marker does not") << QByteArrayList{"40" + kPlain, "41"}
-                                                       << false << 1;
+    QTest::newRow("41 before the end marker does not")
+        << QByteArrayList{"40" + kPlain, "41"} << false << 1;
     QTest::newRow("end marker alone waits for the 41") << QByteArrayList{"40E"} << false << 2;
 }
 
@@ -390,9 +391,10 @@ void TestAlibiRecords::showFile_data()
     QTest::newRow("empty file") << QByteArray() << QStringList{};
     QTest::newRow("records, CR LF")
         << lines({kPlain, kText, kBadSum}) << QStringList{kPlainShown, kTextShown, err};
-    QTest::newRow("LF alone, no end after the last") << kPlain + "\n" + kTare
-                                                     << QStringList{kPlainShown, kTareShown};
-    QTest::newRow("Ctrl-Z ends the file") << kPlain + "\r\n\x1a" + kTare << QStringList{kPlainShown};
+    QTest::newRow("LF alone, no end after the last")
+        << kPlain + "\n" + kTare << QStringList{kPlainShown, kTareShown};
+    QTest::newRow("Ctrl-Z ends the file")
+        << kPlain + "\r\n\x1a" + kTare << QStringList{kPlainShown};
     QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList{err, err};
     QTest::newRow("one very long line") << QByteArray(1 << 20, '7') << QStringList{err};
     // Records whose text column (15 characters) carries code page 1252 and
@@ -637,8 +639,9 @@ void TestAlibiRecords::readOut()
     waitForRequests(6);
     QCOMPARE(storedAtRequest, (QList<int>{1, 2, 3, 4}));
     QCOMPARE(requests(), (QStringList{"401", "400", "400", "400", "400", "41"}));
-    QTRY_COMPARE(display(), (QStringList{kPlainShown, kTareShown, QString::fromLatin1(kChecksumErrorLine),
-                                         kPlainShown, QStringLiteral("Ende")}));
+    QTRY_COMPARE(display(),
+                 (QStringList{kPlainShown, kTareShown, QString::fromLatin1(kChecksumErrorLine),
+                              kPlainShown, QStringLiteral("Ende")}));
     QCOMPARE(readAll(work(QStringLiteral("T47_1226.MEM"))), lines({kPlain, kBadSum, kPlain}));
     QCOMPARE(readAll(work(QStringLiteral("T47_0307.MEM"))), lines({kTare}));
     // The scale's answer to "41" has been evaluated, and nothing follows it.
@@ -705,7 +708,8 @@ void TestAlibiRecords::unattendedRun()
     QProcess program;
     program.setWorkingDirectory(m_work->path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"), {QStringLiteral("/a")});
+    program.start(qEnvironmentVariable("VQD_BIN_DIR") + QStringLiteral("/T47_mem"),
+                  {QStringLiteral("/a")});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

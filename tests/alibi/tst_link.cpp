@@ -26,7 +26,8 @@ struct Harness {
     int ticksUntilSent(int limit)
     {
         for (int i = 1; i <= limit; ++i)
-            if (!step("T").isEmpty()) return i;
+            if (!step("T").isEmpty())
+                return i;
         return 0;
     }
 };

@@ -206,8 +206,8 @@ void TestFtpClient::replyParser_data()
         << QList<QByteArray>{"230-Hello\r\n", "more"} << QList<int>{} << QList<int>{} << true;
     QTest::newRow("not a reply") << QList<QByteArray>{"hello\r\n"} << QList<int>{} << QList<int>{}
                                  << false;
-    QTest::newRow("code out of range") << QList<QByteArray>{"600 x\r\n"} << QList<int>{}
-                                       << QList<int>{} << false;
+    QTest::newRow("code out of range")
+        << QList<QByteArray>{"600 x\r\n"} << QList<int>{} << QList<int>{} << false;
     const QByteArray longest = "220 " + QByteArray(FtpReplyParser::kMaxLineLength - 4, 'x');
     QTest::newRow("longest line, its CR LF split")
         << QList<QByteArray>{longest + "\r", "\n"} << QList<int>{220} << QList<int>{1} << true;
@@ -255,8 +255,9 @@ void TestFtpClient::login_data()
         << account << QString() << "A"
         << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
     QTest::newRow("host name resolved")
-        << account << "localhost" << "A" << "RUR" << true << QStringList{"USER A", "PASS ***"}
-        << QString();
+        << account << "localhost"
+        << "A"
+        << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
     QTest::newRow("USER answered 230: no PASS")
         << QStringList{"--user", "B:*"} << QString() << "B"
         << "RUR" << true << QStringList{"USER B"} << QString();
@@ -265,16 +266,16 @@ void TestFtpClient::login_data()
             QStringList{"--greeting", "220-Welcome\\n220-220 not yet\\n 220 nor this\\n220 Ready"})
         << QString() << "A"
         << "RUR" << true << QStringList{"USER A", "PASS ***"} << QString();
-    QTest::newRow("PASS refused")
-        << account << QString() << "A" << "wrong" << false
-        << QStringList{"USER A", "PASS ***", "QUIT"} << "530";
+    QTest::newRow("PASS refused") << account << QString() << "A"
+                                  << "wrong" << false << QStringList{"USER A", "PASS ***", "QUIT"}
+                                  << "530";
     QTest::newRow("USER refused") << (account + QStringList{"--reply", "USER=530 Not you."})
                                   << QString() << "A"
                                   << "RUR" << false << QStringList{"USER A", "QUIT"}
                                   << "530 Not you.";
     QTest::newRow("greeting refuses")
-        << (account + QStringList{"--greeting", "421 Too many users."}) << QString() << "A" << "RUR"
-        << false << QStringList{} << "421 Too many users.";
+        << (account + QStringList{"--greeting", "421 Too many users."}) << QString() << "A"
+        << "RUR" << false << QStringList{} << "421 Too many users.";
 }
 
 void TestFtpClient::login()
@@ -331,8 +332,8 @@ void TestFtpClient::connectFailures_data()
         << "did not answer within 300 ms";
     QTest::newRow("no socket to be had: a socket error")
         << "127.0.0.1" << -3 << QStringList{"error", "failure:Connect"} << "";
-    QTest::newRow("unresolvable host") << "nohost.invalid" << 21 << QStringList{"failure:Connect"}
-                                       << "not found";
+    QTest::newRow("unresolvable host")
+        << "nohost.invalid" << 21 << QStringList{"failure:Connect"} << "not found";
     QTest::newRow("empty host") << "" << 21 << QStringList{"failure:Connect"} << "not found";
 }
 
@@ -409,9 +410,8 @@ void TestFtpClient::nameList_data()
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<QList<QByteArray>>("items");
 
-    QTest::newRow("folder")
-        << QStringList{"T47_0307.MEM", "X.MEMO", "t47_0307.mem"} << QByteArray()
-        << QList<QByteArray>{"T47_0307.MEM", "X.MEMO", "t47_0307.mem"};
+    QTest::newRow("folder") << QStringList{"T47_0307.MEM", "X.MEMO", "t47_0307.mem"} << QByteArray()
+                            << QList<QByteArray>{"T47_0307.MEM", "X.MEMO", "t47_0307.mem"};
     QTest::newRow("empty folder") << QStringList{} << QByteArray() << QList<QByteArray>{};
     QTest::newRow("CR LF, LF, and no line end at the end")
         << QStringList{} << QByteArray("B.MEM\r\nA.MEM\nC.MEM")
@@ -526,9 +526,8 @@ void TestFtpClient::transferFailures_data()
     // What arrived of a broken transfer never replaces the local file.
     QTest::newRow("transfer cut short")
         << CmdType::Download << QStringList{"--cut", "1000"} << "426" << old << none << true;
-    QTest::newRow("transfer stalls")
-        << CmdType::Download << QStringList{"--pace", "1000:30"} << "stalled: nothing for 500 ms"
-        << old << none << false;
+    QTest::newRow("transfer stalls") << CmdType::Download << QStringList{"--pace", "1000:30"}
+                                     << "stalled: nothing for 500 ms" << old << none << false;
     QTest::newRow("STOR refused") << CmdType::Upload
                                   << QStringList{"--reply", "STOR=553 Not allowed."}
                                   << "553 Not allowed." << old << none << true;
@@ -592,11 +591,11 @@ void TestFtpClient::localFileFailures_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("sentAfterLogin");
 
-    QTest::newRow("upload of a missing file") << CmdType::Upload << "missing.bin" << "Cannot open"
-                                              << QStringList{};
+    QTest::newRow("upload of a missing file") << CmdType::Upload << "missing.bin"
+                                              << "Cannot open" << QStringList{};
     QTest::newRow("download into a missing folder")
-        << CmdType::Download << "no/such/folder/x.mem" << "Cannot create"
-        << QStringList{"PORT", "RETR"};
+        << CmdType::Download << "no/such/folder/x.mem"
+        << "Cannot create" << QStringList{"PORT", "RETR"};
 }
 
 void TestFtpClient::localFileFailures()
@@ -876,10 +875,18 @@ void TestFtpClient::socketErrorOnControl()
 
     const QString message = raised([&] {
         switch (type) {
-        case CmdType::NameList: client.nameList(); break;
-        case CmdType::Download: client.download("R.MEM", "r.mem"); break;
-        case CmdType::Delete: client.deleteFile("R.MEM"); break;
-        default: client.quit(); break;
+        case CmdType::NameList:
+            client.nameList();
+            break;
+        case CmdType::Download:
+            client.download("R.MEM", "r.mem");
+            break;
+        case CmdType::Delete:
+            client.deleteFile("R.MEM");
+            break;
+        default:
+            client.quit();
+            break;
         }
     });
     QVERIFY(!message.isNull());
@@ -1193,11 +1200,9 @@ void TestFtpClient::secondExchangeDuringWaitIsRefused()
     QStringList nested;
     QTimer::singleShot(150, [&] {
         QVERIFY(client.isBusy());
-        nested << raised([&] { client.connectAndLogin(); })
-               << raised([&] { client.nameList(); })
+        nested << raised([&] { client.connectAndLogin(); }) << raised([&] { client.nameList(); })
                << raised([&] { client.download("SLOW.MEM", "other.mem"); })
-               << raised([&] { client.deleteFile("SLOW.MEM"); })
-               << raised([&] { client.quit(); });
+               << raised([&] { client.deleteFile("SLOW.MEM"); }) << raised([&] { client.quit(); });
     });
     client.download("SLOW.MEM", "slow.mem");
     QCOMPARE(nested, QStringList(5, QStringLiteral("FTP client busy")));

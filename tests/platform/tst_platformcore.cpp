@@ -129,13 +129,20 @@ void TestPlatformCore::fullStopRule_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Host Lookup Canceled" << "Host Lookup Canceled.";
-    QTest::newRow("full stop already") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("closing bracket is below the full stop") << "Error (5)" << "Error (5)";
-    QTest::newRow("digit") << "Unknown Error No. 24" << "Unknown Error No. 24.";
-    QTest::newRow("blank") << "Trailing " << "Trailing ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Host Lookup Canceled"
+                            << "Host Lookup Canceled.";
+    QTest::newRow("full stop already") << "Done."
+                                       << "Done.";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("closing bracket is below the full stop") << "Error (5)"
+                                                            << "Error (5)";
+    QTest::newRow("digit") << "Unknown Error No. 24"
+                           << "Unknown Error No. 24.";
+    QTest::newRow("blank") << "Trailing "
+                           << "Trailing ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPlatformCore::fullStopRule()
@@ -222,7 +229,8 @@ void TestPlatformCore::udpSendErrors_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("empty datagram") << "127.0.0.1" << QByteArray() << "Invalid stream";
     QTest::newRow("null address") << "0.0.0.0" << QByteArray("F0") << "Null Remote Address";
-    QTest::newRow("unresolvable") << "nothing.invalid" << QByteArray("F0") << "Host Lookup Canceled";
+    QTest::newRow("unresolvable") << "nothing.invalid" << QByteArray("F0")
+                                  << "Host Lookup Canceled";
     QTest::newRow("empty host") << "" << QByteArray("F0") << "Host Lookup Canceled";
     QTest::newRow("bad dotted text") << "1.2.3.999" << QByteArray("F0") << "Host Lookup Canceled";
     QTest::newRow("loopback works") << "127.0.0.1" << QByteArray("F0") << "";

@@ -117,7 +117,8 @@ private slots:
         QFETCH(int, value);
         qint32 v = 12345;
         QCOMPARE(pascalVal(text, &v), ok);
-        if (ok) QCOMPARE(v, value);
+        if (ok)
+            QCOMPARE(v, value);
     }
 
     // The one scanner under both Val rules: where it stops, and a value beyond

@@ -17,9 +17,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -330,7 +330,8 @@ void TestServiceFtp::printsOneLinePerLine()
     text.start(QStringLiteral("pdftotext"), {rig.dialogs.pdfFile, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(10000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    QVERIFY2(out.contains(QStringLiteral("alpha line")) && out.contains(QStringLiteral("beta line")),
+    QVERIFY2(out.contains(QStringLiteral("alpha line")) &&
+                 out.contains(QStringLiteral("beta line")),
              qPrintable(out));
     QCOMPARE(out.count(QLatin1Char('\f')), 1); // one page
 
@@ -393,7 +394,8 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     Rig rig;
     QStringList options = kAccount;
     if (fault == QLatin1String("rnfr"))
-        options << "--reply" << "RNFR=550 Not allowed.";
+        options << "--reply"
+                << "RNFR=550 Not allowed.";
     QVERIFY(rig.serve(options));
     if (fault != QLatin1String("no old"))
         QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));

@@ -39,7 +39,8 @@ void TestServiceRules::actionCommand_data()
     QTest::newRow("scale 36 scale test") << 36 << 2 << 0 << QByteArray("0536;F2") << true;
     QTest::newRow("pretare 0") << 1 << 5 << 0 << QByteArray("0501;04+00000") << false;
     QTest::newRow("pretare 99999") << 1 << 5 << 99999 << QByteArray("0501;04+99999") << false;
-    QTest::newRow("pretare -1 keeps its sign") << 1 << 5 << -1 << QByteArray("0501;04+000-1") << false;
+    QTest::newRow("pretare -1 keeps its sign")
+        << 1 << 5 << -1 << QByteArray("0501;04+000-1") << false;
     QTest::newRow("read version") << 1 << 1 << 0 << QByteArray("0501;F0") << true;
     QTest::newRow("set/clear tare") << 1 << 4 << 0 << QByteArray("0501;02") << true;
     QTest::newRow("read once") << 1 << 7 << 0 << QByteArray("0501;F9") << true;
@@ -90,14 +91,14 @@ void TestServiceRules::splitIpReply_data()
                                   << QByteArray("127.0.0.7") << QByteArray("255.255.0.0")
                                   << QByteArray("127.0.0.1");
     QTest::newRow("code only") << QByteArray("F6") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("no underscore") << QByteArray("F6abc") << QByteArray() << QByteArray()
-                                   << QByteArray("abc");
-    QTest::newRow("one underscore") << QByteArray("F6a_b") << QByteArray("a") << QByteArray()
-                                    << QByteArray("b");
+    QTest::newRow("no underscore")
+        << QByteArray("F6abc") << QByteArray() << QByteArray() << QByteArray("abc");
+    QTest::newRow("one underscore")
+        << QByteArray("F6a_b") << QByteArray("a") << QByteArray() << QByteArray("b");
     QTest::newRow("more underscores stay in the gateway")
         << QByteArray("F6a_b_c_d_e") << QByteArray("a") << QByteArray("b") << QByteArray("c_d_e");
-    QTest::newRow("leading underscore") << QByteArray("F6_m_g") << QByteArray() << QByteArray("m")
-                                        << QByteArray("g");
+    QTest::newRow("leading underscore")
+        << QByteArray("F6_m_g") << QByteArray() << QByteArray("m") << QByteArray("g");
     QTest::newRow("long fields kept whole")
         << QByteArray("F6123456789012345678_m_g") << QByteArray("123456789012345678")
         << QByteArray("m") << QByteArray("g");
@@ -125,20 +126,23 @@ void TestServiceRules::route_data()
     QTest::addColumn<bool>("versionQuery");
     QTest::addColumn<Route>("route");
     QTest::newRow("discovery token") << QByteArray("F0VQD V2") << true << true << Route::Discovered;
-    QTest::newRow("discovery token, any first two") << QByteArray("xxVQD") << true << false
-                                                    << Route::Discovered;
+    QTest::newRow("discovery token, any first two")
+        << QByteArray("xxVQD") << true << false << Route::Discovered;
     QTest::newRow("discovery token too short") << QByteArray("F0VQ") << true << true << Route::Drop;
-    QTest::newRow("discovery lower-case token") << QByteArray("F0vqd") << true << true << Route::Drop;
-    QTest::newRow("discovery F6 without token") << QByteArray("F6a_b_c") << true << true
-                                                << Route::Drop;
-    QTest::newRow("discovery F4 without token") << QByteArray("F4mac") << true << true << Route::Drop;
-    QTest::newRow("F0 with version query") << QByteArray("F0VQG") << false << true << Route::Version;
-    QTest::newRow("F0 without version query") << QByteArray("F0VQG") << false << false
-                                              << Route::Response;
+    QTest::newRow("discovery lower-case token")
+        << QByteArray("F0vqd") << true << true << Route::Drop;
+    QTest::newRow("discovery F6 without token")
+        << QByteArray("F6a_b_c") << true << true << Route::Drop;
+    QTest::newRow("discovery F4 without token")
+        << QByteArray("F4mac") << true << true << Route::Drop;
+    QTest::newRow("F0 with version query")
+        << QByteArray("F0VQG") << false << true << Route::Version;
+    QTest::newRow("F0 without version query")
+        << QByteArray("F0VQG") << false << false << Route::Response;
     QTest::newRow("F6") << QByteArray("F6a_b_c") << false << true << Route::IpSettings;
     QTest::newRow("F4") << QByteArray("F4mac") << false << false << Route::MacAddress;
-    QTest::newRow("lower-case f6 is a response") << QByteArray("f6x") << false << false
-                                                 << Route::Response;
+    QTest::newRow("lower-case f6 is a response")
+        << QByteArray("f6x") << false << false << Route::Response;
     QTest::newRow("one byte") << QByteArray("F") << false << true << Route::Response;
     QTest::newRow("empty") << QByteArray() << false << true << Route::Drop;
     QTest::newRow("254 bytes") << QByteArray(254, 'x') << false << false << Route::Response;

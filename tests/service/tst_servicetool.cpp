@@ -38,7 +38,10 @@ const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 // A datagram that no module answers and the tool drops.
 const QByteArray kMarker("marker");
 
-QHostAddress moduleAddress(int i) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i)); }
+QHostAddress moduleAddress(int i)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i));
+}
 
 // A program object, its simulated modules and a scripted answerer, fresh per case.
 struct Rig {
@@ -108,7 +111,10 @@ struct Rig {
     std::unique_ptr<ServiceTool> tool;
 };
 
-void selectAction(TForm1 &f, int index) { f.RadioGroup1Items->button(index)->setChecked(true); }
+void selectAction(TForm1 &f, int index)
+{
+    f.RadioGroup1Items->button(index)->setChecked(true);
+}
 
 // Shows the MAC window of a started rig and reads the address its pool file,
 // holding 00A0B1 and 000123, proposes.
@@ -217,8 +223,8 @@ void TestServiceTool::executeSendsPrefixedCommand_data()
                              << QStringLiteral("04 W12 pretare 00250");
     QTest::newRow("date and time") << 3 << 0 << 0 << QByteArray("0503;F1240307090502")
                                    << QStringLiteral("F1 W03 clock set 240307090502");
-    QTest::newRow("read version is listed") << 7 << 1 << 0 << QByteArray("0507;F0")
-                                            << QStringLiteral("F0VQG V2.10");
+    QTest::newRow("read version is listed")
+        << 7 << 1 << 0 << QByteArray("0507;F0") << QStringLiteral("F0VQG V2.10");
 }
 
 void TestServiceTool::executeSendsPrefixedCommand()
@@ -304,20 +310,34 @@ void TestServiceTool::repliesAreDispatched_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("ipFields");
     QTest::addColumn<bool>("macShown");
-    QTest::newRow("version reply G") << false << QByteArray("F0VQG") << "" << "A" << "" << false;
-    QTest::newRow("version reply g") << false << QByteArray("F0VQg") << "" << "B" << "" << false;
-    QTest::newRow("short version reply") << false << QByteArray("F0") << "" << "B" << "" << false;
-    QTest::newRow("F0 after Execute is listed") << true << QByteArray("F0VQG") << "F0VQG" << "B"
+    QTest::newRow("version reply G") << false << QByteArray("F0VQG") << ""
+                                     << "A"
+                                     << "" << false;
+    QTest::newRow("version reply g") << false << QByteArray("F0VQg") << ""
+                                     << "B"
+                                     << "" << false;
+    QTest::newRow("short version reply") << false << QByteArray("F0") << ""
+                                         << "B"
+                                         << "" << false;
+    QTest::newRow("F0 after Execute is listed") << true << QByteArray("F0VQG") << "F0VQG"
+                                                << "B"
                                                 << "" << false;
-    QTest::newRow("F6 fills the IP window") << true << QByteArray("F6127.1.2.3_255.0.0.0_127.0.0.9")
-                                            << "" << "B" << "127.1.2.3|255.0.0.0|127.0.0.9" << false;
+    QTest::newRow("F6 fills the IP window")
+        << true << QByteArray("F6127.1.2.3_255.0.0.0_127.0.0.9") << ""
+        << "B"
+        << "127.1.2.3|255.0.0.0|127.0.0.9" << false;
     QTest::newRow("F4 shows the MAC window") << true << QByteArray("F412:34:56:78:9A:BC") << ""
-                                             << "B" << "" << true;
+                                             << "B"
+                                             << "" << true;
     QTest::newRow("other text is listed") << true << QByteArray("hello module") << "hello module"
-                                          << "B" << "" << false;
-    QTest::newRow("one byte is listed") << true << QByteArray("x") << "x" << "B" << "" << false;
-    QTest::newRow("254 bytes listed whole") << true << QByteArray(254, 'z') << QString(254, 'z')
-                                            << "B" << "" << false;
+                                          << "B"
+                                          << "" << false;
+    QTest::newRow("one byte is listed") << true << QByteArray("x") << "x"
+                                        << "B"
+                                        << "" << false;
+    QTest::newRow("254 bytes listed whole")
+        << true << QByteArray(254, 'z') << QString(254, 'z') << "B"
+        << "" << false;
 }
 
 void TestServiceTool::repliesAreDispatched()
@@ -344,9 +364,9 @@ void TestServiceTool::repliesAreDispatched()
     QCOMPARE(rig.tool->fftp->Edit1->text(), user);
     if (!ipFields.isEmpty()) {
         const TFormIP &ip = *rig.tool->FormIP;
-        QCOMPARE(QStringList({ip.EditIP->text(), ip.EditMask->text(), ip.EditGate->text()})
-                     .join('|'),
-                 ipFields);
+        QCOMPARE(
+            QStringList({ip.EditIP->text(), ip.EditMask->text(), ip.EditGate->text()}).join('|'),
+            ipFields);
         QVERIFY(!ip.isVisible()); // filled while hidden
     }
     QCOMPARE(rig.tool->FormMAC->isVisible(), macShown);
@@ -420,9 +440,12 @@ void TestServiceTool::sendErrorsShowTheErrorBox_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("message");
-    QTest::newRow("null address") << "0.0.0.0" << "Null Remote Address.";
-    QTest::newRow("unresolvable name") << "no-such-module.invalid" << "Host Lookup Canceled.";
-    QTest::newRow("empty field") << "" << "Host Lookup Canceled.";
+    QTest::newRow("null address") << "0.0.0.0"
+                                  << "Null Remote Address.";
+    QTest::newRow("unresolvable name") << "no-such-module.invalid"
+                                       << "Host Lookup Canceled.";
+    QTest::newRow("empty field") << ""
+                                 << "Host Lookup Canceled.";
 }
 
 void TestServiceTool::sendErrorsShowTheErrorBox()
@@ -604,8 +627,7 @@ void TestServiceTool::macWindowWithoutPoolRead()
     mac.EditMACn->setText(QStringLiteral("123456789012345678901234567890"));
     QVERIFY(mac.BitBtnMAC->isEnabled());
     mac.BitBtnMAC->click();
-    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)),
-                 QByteArray("F4123456789012345678901234"));
+    QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F4123456789012345678901234"));
     QVERIFY(!QFile::exists(settings.macPoolFile));
     // A pool with a bad line proposes nothing and says why.
     QFile pool(settings.macPoolFile);
@@ -1012,8 +1034,7 @@ void TestServiceTool::germanEditionSendsTheSameCommands()
         QCOMPARE(f.BitBtn1->text(), QStringLiteral("Ausführen"));
         QCOMPARE(f.RadioGroup1Items->button(6)->text(), QStringLiteral("Meßwert lesen"));
         QCOMPARE(rig.tool->FormIP->BitBtn2->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(rig.tool->FormIP->windowTitle(),
-                 QStringLiteral("IP-Adresse in Baugruppe ändern"));
+        QCOMPARE(rig.tool->FormIP->windowTitle(), QStringLiteral("IP-Adresse in Baugruppe ändern"));
         QCOMPARE(rig.tool->FormMAC->ButtonMAC1->text(),
                  QStringLiteral("Get address from IEEE list"));
         f.BitBtn1->click();
