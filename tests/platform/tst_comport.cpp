@@ -404,8 +404,8 @@ int trickleProbe()
         return 1;
     ComPort port;
     openPortOn(port, 9, device.path);
-    for (int i = 0; i < 1024 * 1024; ++i)
-        port.writeChar('x');
+    // The trickle runs from the first write: a device that took nothing while
+    // a slow machine queued the megabyte would count as stalled and raise.
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         char buf[256];
@@ -414,6 +414,8 @@ int trickleProbe()
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
+    for (int i = 0; i < 1024 * 1024; ++i)
+        port.writeChar('x');
     port.close();
     stop = true;
     reader.join();
