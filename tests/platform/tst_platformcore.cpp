@@ -10,6 +10,7 @@
 #include "icons.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
+#include "silentresolver.h"
 #include "spinedit.h"
 #include "text8.h"
 #include "typinglimit.h"
@@ -421,20 +422,8 @@ void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
         QSKIP("needs root and unshare for a resolver configuration of its own");
     if (!onlyLoopbackIsUp())
         QSKIP("needs the loopback-only test namespace: the queries must stay on this machine");
-    QUdpSocket silent;
-    QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
-    int queries = 0;
-    connect(&silent, &QUdpSocket::readyRead, this, [&] {
-        while (silent.hasPendingDatagrams()) {
-            silent.receiveDatagram();
-            ++queries;
-        }
-    });
-    QTemporaryDir dir;
-    QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
-    conf.close();
+    SilentResolver resolver;
+    QVERIFY(resolver.start());
 
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -443,12 +432,7 @@ void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("--mount"), QStringLiteral("--uts"),
-                 QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                 QStringLiteral("-c"),
-                 QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && hostname vqd-service-pc "
-                                "&& exec \"$1\""),
-                 conf.fileName(), QCoreApplication::applicationFilePath()});
+                resolver.isolate(QCoreApplication::applicationFilePath()));
     QVERIFY(probe.waitForStarted());
     QStringList lines;
     connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
@@ -463,7 +447,7 @@ void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
     QCOMPARE(lines, (QStringList{QStringLiteral("send: Host Lookup Canceled"),
                                  QStringLiteral("own address:"),
                                  QStringLiteral("ftp: FTP host \"module.lan\" not found")}));
-    QVERIFY2(queries > 0, "the probe's look-ups never reached the silent resolver");
+    QVERIFY2(resolver.queries() > 0, "the probe's look-ups never reached the silent resolver");
 }
 
 void TestPlatformCore::formActivation_data()
