@@ -104,6 +104,28 @@ void UdpComponent::readPending()
     }
 }
 
+namespace {
+
+// The first IPv4 address of an interface that is up, not loopback and can
+// broadcast, in the order the system lists them.
+QHostAddress firstNetworkAddress()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack) ||
+            !flags.testFlag(QNetworkInterface::CanBroadcast))
+            continue;
+        for (const QNetworkAddressEntry &entry : i.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 QString localHostAddress()
 {
     const QByteArray pinned = qgetenv("VQD_LOCAL_IP");
@@ -112,6 +134,15 @@ QString localHostAddress()
     const QString name = QHostInfo::localHostName();
     if (name.isEmpty())
         return QStringLiteral("0.0.0.0");
-    const QHostAddress address = hostlookup::lookupIPv4(name);
-    return address.isNull() ? QString() : address.toString();
+    const QList<QHostAddress> named = hostlookup::lookupAllIPv4(name);
+    for (const QHostAddress &a : named) {
+        if (!a.isLoopback())
+            return a.toString();
+    }
+    // Desktop systems map the host name to a loopback address (127.0.1.1),
+    // where no module hears the discovery: the network card's address serves.
+    const QHostAddress network = firstNetworkAddress();
+    if (!network.isNull())
+        return network.toString();
+    return named.isEmpty() ? QString() : named.first().toString();
 }

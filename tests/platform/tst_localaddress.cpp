@@ -1,5 +1,6 @@
-// The UDP component on a technician's desktop PC: a look-up that gave up does
-// not hold the program at its exit.
+// The UDP component on a technician's desktop PC: the discovery goes to the
+// PC's network even where the host name maps to a loopback address, and a
+// look-up that gave up does not hold the program at its exit.
 #include "eventwait.h"
 #include "hostlookup.h"
 #include "loopbackonly.h"
@@ -7,8 +8,11 @@
 #include "udpcomponent.h"
 
 #include <QApplication>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 #include <cstdio>
 #include <unistd.h>
@@ -26,8 +30,137 @@ void say(const QString &line)
 class TestLocalAddress : public QObject {
     Q_OBJECT
 private slots:
+    void discoveryReachesThePcsNetwork_data();
+    void discoveryReachesThePcsNetwork();
     void lookupThatGaveUpDoesNotHoldTheExit();
 };
+
+void TestLocalAddress::discoveryReachesThePcsNetwork_data()
+{
+    // Each row runs the real service tool in a network, mount and host-name
+    // namespace of its own: "links" sets up its interfaces (lo is up), "hosts"
+    // is its hosts file, its host name is vqd-pc, and its resolver has no
+    // server. "F0" is caught on port 187 on every address.
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<QString>("hosts");
+    QTest::addColumn<QString>("pinned"); // VQD_LOCAL_IP, when not empty
+    QTest::addColumn<QString>("arrived");
+
+    const QString card = QStringLiteral("ip link add v0 type veth peer name v1 && "
+                                        "ip addr add 10.77.0.1/24 brd + dev v0 && "
+                                        "ip link set v0 up && ip link set v1 up");
+    const QString secondCard = QStringLiteral(" && ip link add v2 type veth peer name v3 && "
+                                              "ip addr add 10.88.0.5/24 brd + dev v2 && "
+                                              "ip link set v2 up && ip link set v3 up");
+    const QString loopbackName = QStringLiteral("127.0.1.1 vqd-pc\n");
+
+    QTest::newRow("name on loopback: the network card's address")
+        << card << loopbackName << ""
+        << "F0 to 10.77.0.255 from port 186";
+    QTest::newRow("name on a network: it stands, not the first card")
+        << card + secondCard << "10.88.0.5 vqd-pc\n"
+        << ""
+        << "F0 to 10.88.0.255 from port 186";
+    QTest::newRow("name on loopback and on a network: the network one")
+        << card + secondCard << loopbackName + "10.88.0.5 vqd-pc\n"
+        << ""
+        << "F0 to 10.88.0.255 from port 186";
+    QTest::newRow("name on loopback, no network card: the name's address")
+        << "true" << loopbackName << ""
+        << "F0 to 127.0.1.255 from port 186";
+    QTest::newRow("a card that is down does not count")
+        << card + " && ip link set v0 down" << loopbackName << ""
+        << "F0 to 127.0.1.255 from port 186";
+    QTest::newRow("a card that cannot broadcast does not count")
+        << "ip tuntap add tun0 mode tun && ip addr add 10.99.0.1/24 dev tun0 && "
+           "ip link set tun0 up && " +
+               card
+        << loopbackName << ""
+        << "F0 to 10.77.0.255 from port 186";
+    QTest::newRow("name unknown: the network card's address") << card << "127.0.0.1 localhost\n"
+                                                              << ""
+                                                              << "F0 to 10.77.0.255 from port 186";
+    QTest::newRow("the pinned address wins") << card << loopbackName << "127.0.0.1"
+                                             << "F0 to 127.0.0.255 from port 186";
+}
+
+void TestLocalAddress::discoveryReachesThePcsNetwork()
+{
+    QFETCH(QString, links);
+    QFETCH(QString, hosts);
+    QFETCH(QString, pinned);
+    QFETCH(QString, arrived);
+    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("needs root and unshare for namespaces of its own");
+    QTemporaryDir dir;
+    QFile hostsFile(dir.filePath(QStringLiteral("hosts")));
+    QVERIFY(hostsFile.open(QIODevice::WriteOnly));
+    hostsFile.write(hosts.toLatin1());
+    hostsFile.close();
+    QFile resolvConf(dir.filePath(QStringLiteral("resolv.conf")));
+    QVERIFY(resolvConf.open(QIODevice::WriteOnly));
+    resolvConf.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+    resolvConf.close();
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VQD_DISCOVERY_PROBE"), QStringLiteral("1"));
+    if (pinned.isEmpty())
+        env.remove(QStringLiteral("VQD_LOCAL_IP"));
+    else
+        env.insert(QStringLiteral("VQD_LOCAL_IP"), pinned);
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A network namespace of the row's own: its links go with it, and nothing
+    // sent in it can leave the machine.
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("--uts"),
+                 QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("set -e; ip link set lo up; %1; "
+                                "mount --bind \"$0\" /etc/hosts; "
+                                "mount --bind \"$1\" /etc/resolv.conf; hostname vqd-pc; "
+                                "exec \"$2\"")
+                     .arg(links),
+                 hostsFile.fileName(), resolvConf.fileName(),
+                 QCoreApplication::applicationFilePath()});
+    QVERIFY(probe.waitForStarted());
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), arrived);
+}
+
+// The probe of discoveryReachesThePcsNetwork: listens on port 187, starts the
+// service tool and reports the first datagram.
+int discoveryProbe()
+{
+    QUdpSocket listener;
+    if (!listener.bind(QHostAddress::AnyIPv4, 187,
+                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        say(QStringLiteral("cannot listen on port 187"));
+        return 1;
+    }
+    QString bin = qEnvironmentVariable("VQD_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    EventWait wait(20000);
+    QString heard = QStringLiteral("nothing arrived");
+    QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
+        const QNetworkDatagram d = listener.receiveDatagram();
+        heard = QStringLiteral("%1 to %2 from port %3")
+                    .arg(QString::fromLatin1(d.data()), d.destinationAddress().toString())
+                    .arg(d.senderPort());
+        wait.done();
+    });
+    tool.start(bin + QStringLiteral("/VQD_en"), {});
+    wait.exec();
+    tool.kill();
+    tool.waitForFinished(5000);
+    say(heard);
+    return 0;
+}
 
 // Closing the program right after a look-up that ran into its bound: the
 // resolver would keep its question open for 30 s, and the program is gone
@@ -80,6 +213,8 @@ int exitProbe(const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("VQD_DISCOVERY_PROBE"))
+        return discoveryProbe();
     if (!qEnvironmentVariableIsEmpty("VQD_EXIT_PROBE"))
         return exitProbe(qEnvironmentVariable("VQD_EXIT_PROBE"));
     TestLocalAddress test;
