@@ -1,8 +1,10 @@
 #include "udpcomponent.h"
 
 #include "errors.h"
+#include "guard.h"
 #include "hostlookup.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
@@ -16,6 +18,26 @@ UdpComponent::UdpComponent(QObject *parent)
 }
 
 UdpComponent::~UdpComponent() = default;
+
+namespace {
+
+// Ports below 1024 need a right an ordinary user lacks: the replies to the
+// port never arrive, so the user is told once, with what grants the right.
+void reportRefusedPort(int port)
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    guard::showError(
+        QStringLiteral("UDP port %1 cannot be used: this user may not bind ports below 1024, so "
+                       "replies to the port do not arrive. An administrator grants the program "
+                       "the right with \"setcap cap_net_bind_service=+ep %2\"")
+            .arg(port)
+            .arg(QCoreApplication::applicationFilePath()));
+}
+
+} // namespace
 
 void UdpComponent::setLocalPort(int port)
 {
@@ -32,12 +54,18 @@ void UdpComponent::setLocalPort(int port)
     m_localPort = port;
     if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        if (socket->error() == QAbstractSocket::SocketResourceError) {
-            const int err = errno;
+        const int err = errno;
+        const QAbstractSocket::SocketError error = socket->error();
+        if (error == QAbstractSocket::SocketResourceError) {
             delete socket;
             throw PlatformError(QStringLiteral("Unknown Error No. %1").arg(err), err);
         }
-        // A port in use is not reported: the socket stays, unbound, as the tool expects.
+        // Qt names EACCES; EPERM (a security module's refusal) it leaves unnamed.
+        if (error == QAbstractSocket::SocketAccessError ||
+            (error == QAbstractSocket::UnknownSocketError && (err == EACCES || err == EPERM)))
+            reportRefusedPort(port);
+        // A port in use is not reported: the socket stays, unbound, as the tool expects,
+        // and sends from a port of the system's choosing.
     }
     m_socket = socket;
     connect(socket, &QUdpSocket::readyRead, this, &UdpComponent::readPending);

@@ -25,7 +25,9 @@ public:
 
     int localPort() const { return m_localPort; }
     // Closes the socket, opens a new one, binds it to the port on all local
-    // addresses (a failed bind is not reported) and listens for datagrams.
+    // addresses and listens for datagrams. A port in use is not reported; a
+    // port this user lacks the right to bind is, in the error box, once per
+    // run. Either way datagrams still go out, from a port the system picks.
     // Raises "Unknown Error No. <n>" when no socket can be made.
     void setLocalPort(int port);
 

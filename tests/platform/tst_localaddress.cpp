@@ -1,9 +1,12 @@
 // The UDP component on a technician's desktop PC: the discovery goes to the
-// PC's network even where the host name maps to a loopback address, and a
-// look-up that gave up does not hold the program at its exit.
+// PC's network even where the host name maps to a loopback address, a port the
+// user may not bind is reported once, and a look-up that gave up does not hold
+// the program at its exit.
 #include "eventwait.h"
+#include "guard.h"
 #include "hostlookup.h"
 #include "loopbackonly.h"
+#include "scripteddialogs.h"
 #include "silentresolver.h"
 #include "udpcomponent.h"
 
@@ -15,6 +18,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include <cstdio>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +30,34 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
+// Takes CAP_NET_BIND_SERVICE out of this thread's effective set while it
+// lives, so a bind below 1024 meets the kernel's refusal an ordinary user
+// meets. Nothing to take when the process never had it.
+class WithoutPortRight {
+public:
+    WithoutPortRight()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
+        dropped[0].effective &= ~(1u << CAP_NET_BIND_SERVICE);
+        m_ok = ::syscall(SYS_capset, &m_header, dropped) == 0;
+    }
+    ~WithoutPortRight()
+    {
+        if (m_ok)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok || ::getuid() != 0; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
+
 } // namespace
 
 class TestLocalAddress : public QObject {
@@ -32,6 +65,7 @@ class TestLocalAddress : public QObject {
 private slots:
     void discoveryReachesThePcsNetwork_data();
     void discoveryReachesThePcsNetwork();
+    void refusedPortIsReportedOnce();
     void lookupThatGaveUpDoesNotHoldTheExit();
 };
 
@@ -160,6 +194,47 @@ int discoveryProbe()
     tool.waitForFinished(5000);
     say(heard);
     return 0;
+}
+
+// Ports 186 and 187 are below 1024. A user without the right to bind them
+// sends from a port the system picks, where no reply can find the tool: the
+// error box says so once per run, naming the port and what grants the right,
+// and the datagram still goes out. A port in use is no such matter.
+void TestLocalAddress::refusedPortIsReportedOnce()
+{
+    ScriptedDialogs dialogs;
+    UdpComponent udp;
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    udp.setLocalPort(holder.localPort());
+    QCOMPARE(dialogs.messages.size(), 0);
+
+    QUdpSocket module;
+    QVERIFY(module.bind(QHostAddress::LocalHost, 0));
+    {
+        WithoutPortRight ordinaryUser;
+        QVERIFY2(ordinaryUser.ok(), "cannot take the right to bind low ports away");
+        udp.setLocalPort(187);
+        udp.setLocalPort(186);
+        udp.setLocalPort(187);
+    }
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(dialogs.messages[0].title, applicationTitle());
+    QCOMPARE(dialogs.messages[0].text,
+             QStringLiteral("UDP port 187 cannot be used: this user may not bind ports below "
+                            "1024, so replies to the port do not arrive. An administrator grants "
+                            "the program the right with \"setcap cap_net_bind_service=+ep ") +
+                 QCoreApplication::applicationFilePath() + QStringLiteral("\""));
+
+    udp.RemoteHost = QStringLiteral("127.0.0.1");
+    udp.RemotePort = module.localPort();
+    udp.send("0501;F8");
+    QTRY_VERIFY(module.hasPendingDatagrams());
+    const QNetworkDatagram d = module.receiveDatagram();
+    QCOMPARE(d.data(), QByteArray("0501;F8"));
+    QVERIFY(d.senderPort() != 187);
+    QCOMPARE(dialogs.messages.size(), 1);
 }
 
 // Closing the program right after a look-up that ran into its bound: the
