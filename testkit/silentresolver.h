@@ -1,19 +1,24 @@
 #pragma once
 
+#include "loopbackonly.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <unistd.h>
 
 // A resolver that takes every query on 127.0.0.1:53 and never answers, and a
 // resolver configuration pointing at it that waits 30 s for an answer. A
-// program started with the arguments of isolate() (through unshare, as root)
-// runs in mount and host-name namespaces of its own, with that configuration
-// and a host name that no hosts file knows, so looking its own name up asks
-// the silent server too.
+// probe it starts runs in mount and host-name namespaces of its own, with that
+// configuration and a host name that no hosts file knows, so looking its own
+// name up asks the silent server too.
 class SilentResolver : public QObject {
 public:
     // False when port 53 or the configuration can't be had.
@@ -36,19 +41,37 @@ public:
 
     int queries() const { return m_queries; }
 
-    // unshare's arguments that run the program under the silent resolver.
-    QStringList isolate(const QString &program) const
+    // Why the fixture can't run here, or empty: it needs root and unshare for
+    // namespaces of the probe's own, and the loopback-only test namespace, so
+    // the queries stay on this machine.
+    static QString unavailable()
     {
-        return {QStringLiteral("--mount"),
-                QStringLiteral("--uts"),
-                QStringLiteral("--propagation"),
-                QStringLiteral("private"),
-                QStringLiteral("sh"),
-                QStringLiteral("-c"),
-                QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && hostname vqd-service-pc "
-                               "&& exec \"$1\""),
-                m_dir.filePath(QStringLiteral("resolv.conf")),
-                program};
+        if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            return QStringLiteral("needs root and unshare for a resolver configuration of its own");
+        if (!onlyLoopbackIsUp())
+            return QStringLiteral(
+                "needs the loopback-only test namespace: the queries must stay on this machine");
+        return {};
+    }
+
+    // Starts this test program again, as the probe that the environment
+    // variable names, under the silent resolver; the variable carries the name
+    // to look up. Without VQD_LOCAL_IP, so the PC's own name is looked up too.
+    void startProbe(QProcess &probe, const QString &variable, const QString &name) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(variable, name);
+        env.remove(QStringLiteral("VQD_LOCAL_IP"));
+        probe.setProcessEnvironment(env);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--mount"), QStringLiteral("--uts"),
+                     QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && "
+                                    "hostname vqd-service-pc && exec \"$1\""),
+                     m_dir.filePath(QStringLiteral("resolv.conf")),
+                     QCoreApplication::applicationFilePath()});
     }
 
 private:

@@ -5,7 +5,6 @@
 #include "eventwait.h"
 #include "guard.h"
 #include "hostlookup.h"
-#include "loopbackonly.h"
 #include "scripteddialogs.h"
 #include "silentresolver.h"
 #include "udpcomponent.h"
@@ -242,20 +241,12 @@ void TestLocalAddress::refusedPortIsReportedOnce()
 // long before.
 void TestLocalAddress::lookupThatGaveUpDoesNotHoldTheExit()
 {
-    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("needs root and unshare for a resolver configuration of its own");
-    if (!onlyLoopbackIsUp())
-        QSKIP("needs the loopback-only test namespace: the queries must stay on this machine");
+    if (const QString why = SilentResolver::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     SilentResolver resolver;
     QVERIFY(resolver.start());
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VQD_EXIT_PROBE"), QStringLiteral("module.lan"));
-    env.remove(QStringLiteral("VQD_LOCAL_IP"));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral("unshare"),
-                resolver.isolate(QCoreApplication::applicationFilePath()));
+    resolver.startProbe(probe, QStringLiteral("VQD_EXIT_PROBE"), QStringLiteral("module.lan"));
     QVERIFY(probe.waitForStarted());
     QString said;
     connect(&probe, &QProcess::readyReadStandardOutput, this,

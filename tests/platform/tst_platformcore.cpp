@@ -418,21 +418,13 @@ void TestPlatformCore::dottedQuad()
 // no hosts file knows.
 void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
 {
-    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("needs root and unshare for a resolver configuration of its own");
-    if (!onlyLoopbackIsUp())
-        QSKIP("needs the loopback-only test namespace: the queries must stay on this machine");
+    if (const QString why = SilentResolver::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     SilentResolver resolver;
     QVERIFY(resolver.start());
 
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VQD_LOOKUP_PROBE"), QStringLiteral("module.lan"));
-    env.remove(QStringLiteral("VQD_LOCAL_IP"));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral("unshare"),
-                resolver.isolate(QCoreApplication::applicationFilePath()));
+    resolver.startProbe(probe, QStringLiteral("VQD_LOOKUP_PROBE"), QStringLiteral("module.lan"));
     QVERIFY(probe.waitForStarted());
     QStringList lines;
     connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
