@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -19,10 +20,15 @@ constexpr int kTimeoutMs = 2500;
 // command round trip parses the target on every send.
 bool parseDottedQuad(QStringView text, quint32 *address);
 
-// The host's IPv4 address: a dotted quad as it stands; any other text is
-// looked up, waiting in the one bounded nested loop (EventWait), so timer
-// ticks, datagrams and clicks go on meanwhile. The first IPv4 address found,
-// or a null address when there is none within timeoutMs (or no name at all).
+// The host's IPv4 addresses in the resolver's order: a dotted quad as it
+// stands; any other text is looked up, waiting in the one bounded nested loop
+// (EventWait), so timer ticks, datagrams and clicks go on meanwhile. Empty when
+// nothing is found within timeoutMs (or there is no name at all). The system
+// resolver runs on a thread the program never waits for, so a look-up that
+// gave up holds up nothing, the program's exit included.
+QList<QHostAddress> lookupAllIPv4(const QString &host, int timeoutMs = kTimeoutMs);
+
+// The first of lookupAllIPv4, or a null address.
 QHostAddress lookupIPv4(const QString &host, int timeoutMs = kTimeoutMs);
 
 } // namespace hostlookup

@@ -1,8 +1,10 @@
 #include "udpcomponent.h"
 
 #include "errors.h"
+#include "guard.h"
 #include "hostlookup.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
@@ -16,6 +18,26 @@ UdpComponent::UdpComponent(QObject *parent)
 }
 
 UdpComponent::~UdpComponent() = default;
+
+namespace {
+
+// Ports below 1024 need a right an ordinary user lacks: the replies to the
+// port never arrive, so the user is told once, with what grants the right.
+void reportRefusedPort(int port)
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    guard::showError(
+        QStringLiteral("UDP port %1 cannot be used: this user may not bind ports below 1024, so "
+                       "replies to the port do not arrive. An administrator grants the program "
+                       "the right with \"setcap cap_net_bind_service=+ep %2\"")
+            .arg(port)
+            .arg(QCoreApplication::applicationFilePath()));
+}
+
+} // namespace
 
 void UdpComponent::setLocalPort(int port)
 {
@@ -32,12 +54,18 @@ void UdpComponent::setLocalPort(int port)
     m_localPort = port;
     if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        if (socket->error() == QAbstractSocket::SocketResourceError) {
-            const int err = errno;
+        const int err = errno;
+        const QAbstractSocket::SocketError error = socket->error();
+        if (error == QAbstractSocket::SocketResourceError) {
             delete socket;
             throw PlatformError(QStringLiteral("Unknown Error No. %1").arg(err), err);
         }
-        // A port in use is not reported: the socket stays, unbound, as the tool expects.
+        // Qt names EACCES; EPERM (a security module's refusal) it leaves unnamed.
+        if (error == QAbstractSocket::SocketAccessError ||
+            (error == QAbstractSocket::UnknownSocketError && (err == EACCES || err == EPERM)))
+            reportRefusedPort(port);
+        // A port in use is not reported: the socket stays, unbound, as the tool expects,
+        // and sends from a port of the system's choosing.
     }
     m_socket = socket;
     connect(socket, &QUdpSocket::readyRead, this, &UdpComponent::readPending);
@@ -104,6 +132,28 @@ void UdpComponent::readPending()
     }
 }
 
+namespace {
+
+// The first IPv4 address of an interface that is up, not loopback and can
+// broadcast, in the order the system lists them.
+QHostAddress firstNetworkAddress()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack) ||
+            !flags.testFlag(QNetworkInterface::CanBroadcast))
+            continue;
+        for (const QNetworkAddressEntry &entry : i.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 QString localHostAddress()
 {
     const QByteArray pinned = qgetenv("VQD_LOCAL_IP");
@@ -112,6 +162,15 @@ QString localHostAddress()
     const QString name = QHostInfo::localHostName();
     if (name.isEmpty())
         return QStringLiteral("0.0.0.0");
-    const QHostAddress address = hostlookup::lookupIPv4(name);
-    return address.isNull() ? QString() : address.toString();
+    const QList<QHostAddress> named = hostlookup::lookupAllIPv4(name);
+    for (const QHostAddress &a : named) {
+        if (!a.isLoopback())
+            return a.toString();
+    }
+    // Desktop systems map the host name to a loopback address (127.0.1.1),
+    // where no module hears the discovery: the network card's address serves.
+    const QHostAddress network = firstNetworkAddress();
+    if (!network.isNull())
+        return network.toString();
+    return named.isEmpty() ? QString() : named.first().toString();
 }

@@ -25,7 +25,9 @@ public:
 
     int localPort() const { return m_localPort; }
     // Closes the socket, opens a new one, binds it to the port on all local
-    // addresses (a failed bind is not reported) and listens for datagrams.
+    // addresses and listens for datagrams. A port in use is not reported; a
+    // port this user lacks the right to bind is, in the error box, once per
+    // run. Either way datagrams still go out, from a port the system picks.
     // Raises "Unknown Error No. <n>" when no socket can be made.
     void setLocalPort(int port);
 
@@ -54,7 +56,9 @@ private:
     std::array<char, kMaxReceive> m_receiveBuffer;
 };
 
-// The PC's own IPv4 address from its host name: the first IPv4 address found,
-// "0.0.0.0" when the host name can't be read, empty when nothing is found.
-// VQD_LOCAL_IP, when set, replaces the lookup (multi-homed PCs, tests).
+// The PC's own IPv4 address: the first address its host name gives that is not
+// loopback; failing that, the first IPv4 address of an interface that is up,
+// not loopback and can broadcast; failing that, the host name's first address
+// (empty when it gives none). "0.0.0.0" when the host name can't be read.
+// VQD_LOCAL_IP, when set, replaces all this (several networks, tests).
 QString localHostAddress();

@@ -28,12 +28,7 @@ xdotool key --window "$win" Return
 wait_for 5 grep -q "127.0.0.3 <- 127.0.0.1:187  0501;F8" "$work/sim.log" \
   || fail "Execute did not reach the module that answered last"
 
-# Copy the response list through the clipboard to read what it shows.
-xdotool mousemove --window "$win" 150 340 click 1
-xdotool key --window "$win" ctrl+a ctrl+c
-shown=""
-read_list() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n $shown ]]; }
-wait_for 5 read_list || fail "response list could not be read"
+read_response_list "$win"
 [[ $shown == "F8 W01    12.345 kg" ]] || fail "response list shows '$shown'"
 
 # A null address makes "Execute" fail: the error box is titled with the application title.

@@ -30,12 +30,26 @@ expect_name() {
   [[ $name == "$2" ]] || fail "window named '$name', not '$2'"
 }
 
+# read_response_list WINDOW: what the service tool's response list shows, in
+# $shown, copied through the clipboard.
+read_response_list() {
+  xdotool mousemove --window "$1" 150 340 click 1
+  xdotool key --window "$1" ctrl+a ctrl+c
+  shown=""
+  clipboard() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n $shown ]]; }
+  wait_for 5 clipboard || fail "response list could not be read"
+}
+
 # Xvfb picks a free display itself and names it once it listens: a number
 # picked here could clash with another run's display on the same machine.
 # -noreset: by default the server resets whenever its last client leaves (a
 # probe, a program the script ends), and a program starting meanwhile could
 # not connect or waited for ever on its connection.
-Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & pids+=($!)
+# -ardelay: no key repeats. xdotool presses and releases a key in two steps;
+# on a loaded machine it can stall between them for longer than the usual
+# 660 ms, and the server then typed the key again and again (a menu letter
+# that also names buttons: a window opened, then commands went out unasked).
+Xvfb -displayfd 3 -noreset -ardelay 60000 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & pids+=($!)
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"

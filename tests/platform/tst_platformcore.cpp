@@ -10,6 +10,7 @@
 #include "icons.h"
 #include "loopbackonly.h"
 #include "scripteddialogs.h"
+#include "silentresolver.h"
 #include "spinedit.h"
 #include "text8.h"
 #include "typinglimit.h"
@@ -417,38 +418,13 @@ void TestPlatformCore::dottedQuad()
 // no hosts file knows.
 void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
 {
-    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        QSKIP("needs root and unshare for a resolver configuration of its own");
-    if (!onlyLoopbackIsUp())
-        QSKIP("needs the loopback-only test namespace: the queries must stay on this machine");
-    QUdpSocket silent;
-    QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
-    int queries = 0;
-    connect(&silent, &QUdpSocket::readyRead, this, [&] {
-        while (silent.hasPendingDatagrams()) {
-            silent.receiveDatagram();
-            ++queries;
-        }
-    });
-    QTemporaryDir dir;
-    QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
-    conf.close();
+    if (const QString why = SilentResolver::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    SilentResolver resolver;
+    QVERIFY(resolver.start());
 
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VQD_LOOKUP_PROBE"), QStringLiteral("module.lan"));
-    env.remove(QStringLiteral("VQD_LOCAL_IP"));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("--mount"), QStringLiteral("--uts"),
-                 QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                 QStringLiteral("-c"),
-                 QStringLiteral("mount --bind \"$0\" /etc/resolv.conf && hostname vqd-service-pc "
-                                "&& exec \"$1\""),
-                 conf.fileName(), QCoreApplication::applicationFilePath()});
+    resolver.startProbe(probe, QStringLiteral("VQD_LOOKUP_PROBE"), QStringLiteral("module.lan"));
     QVERIFY(probe.waitForStarted());
     QStringList lines;
     connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
@@ -463,7 +439,7 @@ void TestPlatformCore::lookupsEndWhenTheResolverIsSilent()
     QCOMPARE(lines, (QStringList{QStringLiteral("send: Host Lookup Canceled"),
                                  QStringLiteral("own address:"),
                                  QStringLiteral("ftp: FTP host \"module.lan\" not found")}));
-    QVERIFY2(queries > 0, "the probe's look-ups never reached the silent resolver");
+    QVERIFY2(resolver.queries() > 0, "the probe's look-ups never reached the silent resolver");
 }
 
 void TestPlatformCore::formActivation_data()
