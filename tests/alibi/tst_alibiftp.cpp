@@ -442,6 +442,8 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder_data()
     QTest::newRow("ends in a backslash") << QByteArray("x.MEM\\") << none << none << none << none;
     QTest::newRow("control character") << QByteArray("A\x01.MEM") << none << none << none << none;
     QTest::newRow("escape sequence") << QByteArray("\x1b[2JA.MEM") << none << none << none << none;
+    // On Windows a drive: the copy would land in drive C's current folder.
+    QTest::newRow("drive colon") << QByteArray("C:EVIL.MEM") << none << none << none << none;
     // What the user typed is the user's choice, path and all.
     QTest::newRow("typed target with a path") << QByteArray("../EVIL.MEM") << "../mine.mem"
                                               << "../mine.mem"
