@@ -1,5 +1,6 @@
 #include "alibirecord.h"
 
+#include "filenames.h"
 #include "text8.h"
 #include "textfile.h"
 #include "valscan.h"
@@ -178,19 +179,9 @@ QByteArray recordDisplayLine(const QByteArray &record)
 
 namespace {
 
-QByteArray safeNamePart(QByteArray part)
-{
-    for (char &c : part) {
-        const uchar u = uchar(c);
-        if (u < 0x20 || u == 0x7F || QByteArrayView("/\\:*?\"<>|").contains(c))
-            c = '_';
-    }
-    return part;
-}
-
 QByteArray nameFor(const QByteArray &month, const QByteArray &year)
 {
-    return "T47_" + safeNamePart(month + year) + ".MEM";
+    return "T47_" + filenames::withAllowedCharacters(month + year) + ".MEM";
 }
 
 } // namespace
@@ -222,17 +213,6 @@ void storeRecord(const QString &fileName, const QByteArray &record)
 
 namespace {
 
-// Control characters would break a display line or show as nothing; line
-// feeds at or after `from` separate the display's lines and stay.
-void markControls(QString &text, qsizetype from, bool keepLineFeeds)
-{
-    QChar *c = text.data() + from;
-    for (const QChar *end = text.data() + text.size(); c != end; ++c) {
-        if (c->unicode() < 0x20 && !(keepLineFeeds && *c == QLatin1Char('\n')))
-            *c = QChar::ReplacementCharacter;
-    }
-}
-
 // Whether the bytes hold a control character (below 0x20). Eight at a time:
 // a byte below 0x20 is the first to borrow, so it alone can set a top bit.
 bool hasControl(QByteArrayView bytes)
@@ -259,7 +239,7 @@ bool hasControl(QByteArrayView bytes)
 QString displayText(const QByteArray &line)
 {
     QString text = text8::toQString(line);
-    markControls(text, 0, false);
+    text8::markControls(text);
     return text;
 }
 
@@ -276,7 +256,7 @@ int readRecordFile(const QString &fileName, QString *text)
         const qsizetype from = text->size();
         text->append(text8::toQString(bytes));
         if (controls)
-            markControls(*text, from, true);
+            text8::markControls(*text, from, true);
     };
     try {
         TextFile file(fileName);

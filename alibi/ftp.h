@@ -4,6 +4,8 @@
 #include "ftpclient.h"
 #include "opendialog.h"
 
+#include <chrono>
+
 class AlibiReader;
 class QCheckBox;
 class QGroupBox;
@@ -50,7 +52,14 @@ public:
     void BitBtnOKClick();
     void NMFTP1ConnectionFailed();
     void NMFTP1Error(int Errno, const QString &Errmsg);
-    void NMFTP1Failure(bool *Handled, FtpClient::CmdType Trans_Type);
+    // Whether the failure is handled; it never is, so the operation raises.
+    bool NMFTP1Failure(FtpClient::CmdType Trans_Type);
+
+    // Each wait of an exchange: connecting, each reply line, each pause of a
+    // transfer. A tenth of a second, as the module answers at once.
+    static constexpr std::chrono::milliseconds kExchangeTimeout{100};
+    std::chrono::milliseconds exchangeTimeout() const { return m_exchangeTimeout; }
+    void setExchangeTimeout(std::chrono::milliseconds timeout) { m_exchangeTimeout = timeout; }
 
 protected:
     AlibiReader &m_program;
@@ -67,4 +76,5 @@ private:
 
     // Record-file names of the running listing, not yet in the list.
     QStringList m_listed;
+    std::chrono::milliseconds m_exchangeTimeout = kExchangeTimeout;
 };

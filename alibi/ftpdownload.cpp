@@ -2,6 +2,7 @@
 // files and fetching one.
 #include "alibireader.h"
 #include "dialogs.h"
+#include "filenames.h"
 #include "ftp.h"
 #include "guard.h"
 #include "main.h"
@@ -16,11 +17,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
-
-namespace {
-// Each wait of the client: connecting, each reply line, each pause of a transfer.
-constexpr int kExchangeTimeoutMs = 100;
-} // namespace
 
 void Tfftp::setUpDownload()
 {
@@ -39,8 +35,10 @@ void Tfftp::setUpDownload()
     connect(NMFTP1, &FtpClient::error, this, [this](int errno_, const QString &message) {
         guard::run([&] { NMFTP1Error(errno_, message); });
     });
-    connect(NMFTP1, &FtpClient::failure, this, [this](bool *handled, FtpClient::CmdType type) {
-        guard::run([&] { NMFTP1Failure(handled, type); });
+    NMFTP1->setFailureHandler([this](FtpClient::CmdType type) {
+        bool handled = false;
+        guard::run([&] { handled = NMFTP1Failure(type); });
+        return handled;
     });
     connect(NMFTP1, &FtpClient::listItem, this,
             [this](const QByteArray &line) { guard::run([&] { NMFTP1ListItem(line); }); });
@@ -59,7 +57,7 @@ FtpClient::Settings Tfftp::exchangeSettings() const
     FtpClient::Settings settings;
     settings.host = Edit3->text();
     settings.port = 21;
-    settings.timeOut = kExchangeTimeoutMs;
+    settings.timeOut = m_exchangeTimeout;
     settings.userId = Edit1->text();
     settings.password = Edit2->text();
     return settings;
@@ -134,12 +132,12 @@ void Tfftp::ListBox1Click()
     // path must not point elsewhere. One that names no file leaves the field
     // empty, and the download refuses it.
     if (EditSW->text().isEmpty())
-        EditSW->setText(FtpClient::localNameFor(name));
+        EditSW->setText(filenames::plainName(name));
 }
 
 void Tfftp::SpeedButton1Click()
 {
-    const QString name = FtpClient::localNameFor(m_program.Form1().AlibiName);
+    const QString name = filenames::plainName(m_program.Form1().AlibiName);
     SaveDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
     SaveDialog1.Title = QStringLiteral("Alibispeicher-Ziel wählen");
     SaveDialog1.FileName = name.isEmpty() ? QStringLiteral("*.MEM") : name;
@@ -156,7 +154,7 @@ void Tfftp::BitBtnOKClick()
         return;
     // Without a target the file goes under the module's name into the working
     // folder; a name that gives no plain file name there is refused up front.
-    if (EditSW->text().isEmpty() && FtpClient::localNameFor(main.AlibiName).isEmpty()) {
+    if (EditSW->text().isEmpty() && filenames::plainName(main.AlibiName).isEmpty()) {
         unusableNameBox(main.AlibiName);
         return;
     }
@@ -177,10 +175,7 @@ void Tfftp::BitBtnOKClick()
 void Tfftp::unusableNameBox(const QString &moduleName)
 {
     QString shown = moduleName;
-    for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
+    text8::markControls(shown);
     failureBox(QStringLiteral("Der Dateiname \"%1\" der Baugruppe ist im PC nicht zulässig. "
                               "Bitte Ziel-Pfad/Name im PC angeben.")
                    .arg(shown));
@@ -196,7 +191,8 @@ void Tfftp::NMFTP1Error(int, const QString &)
     failureBox(QStringLiteral("FTP download error"));
 }
 
-void Tfftp::NMFTP1Failure(bool *, FtpClient::CmdType)
+bool Tfftp::NMFTP1Failure(FtpClient::CmdType)
 {
     failureBox(QStringLiteral("FTP download error"));
+    return false;
 }

@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -34,7 +35,7 @@ extern char **environ;
 namespace {
 
 constexpr int kListingNames = 10000;
-constexpr int kGiveUpTimeoutMs = 300;
+constexpr std::chrono::milliseconds kGiveUpTimeout{300};
 
 [[noreturn]] void die(const QString &what)
 {
@@ -128,7 +129,7 @@ double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpCl
     FtpClient client;
     client.Host = server.address();
     client.Port = server.port();
-    client.TimeOut = 5000;
+    client.TimeOut = std::chrono::milliseconds(5000);
     client.UserID = QStringLiteral("A");
     client.Password = QStringLiteral("RUR");
     QElapsedTimer clock;
@@ -321,7 +322,7 @@ void throughput(int megabytes, int runs)
     FtpClient client;
     client.Host = server.address();
     client.Port = server.port();
-    client.TimeOut = 5000;
+    client.TimeOut = std::chrono::milliseconds(5000);
     client.UserID = "A";
     client.Password = "RUR";
     client.connectAndLogin();
@@ -372,7 +373,7 @@ void giveUp(int runs)
     FtpClient waiting;
     waiting.Host = silent.address();
     waiting.Port = silent.port();
-    waiting.TimeOut = kGiveUpTimeoutMs;
+    waiting.TimeOut = kGiveUpTimeout;
     waiting.UserID = "A";
     waiting.Password = "RUR";
     QList<double> times;
@@ -384,7 +385,7 @@ void giveUp(int runs)
     }
     const auto g = benchstats::summarize(times);
     benchstats::printRow("ftp gives up on a silent server (ms)", g, "ms");
-    benchstats::printRatio("give-up time / time-out", g.median / kGiveUpTimeoutMs,
+    benchstats::printRatio("give-up time / time-out", g.median / double(kGiveUpTimeout.count()),
                            "at least 1, about 1");
 }
 

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "eventwait.h"
+#include "filenames.h"
 #include "ftpcontrol.h"
 #include "ftpdata.h"
 #include "ftpfault.h"
@@ -11,7 +12,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -63,6 +66,23 @@ bool isConnectionLoss(int error)
     }
 }
 
+// Every argument goes on the wire as typed; a line break would start a
+// command of its own. Refused before anything is sent, and never shown: the
+// argument may be a password.
+void requireOneLine(const char *verb, const QString &argument)
+{
+    if (argument.contains(QLatin1Char('\r')) || argument.contains(QLatin1Char('\n')))
+        throw Fault::failed(
+            QStringLiteral("FTP command %1 refused: its argument holds a line break")
+                .arg(QLatin1String(verb)));
+}
+
+// A wait's bound for the nested loop, which counts in int milliseconds.
+int loopMs(std::chrono::milliseconds timeout)
+{
+    return int(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
+}
+
 void requireAlive(const std::shared_ptr<bool> &alive)
 {
     if (!*alive)
@@ -94,20 +114,6 @@ private:
 
 } // namespace
 
-QString FtpClient::localNameFor(const QString &remote)
-{
-    const qsizetype cut =
-        std::max(remote.lastIndexOf(QLatin1Char('/')), remote.lastIndexOf(QLatin1Char('\\')));
-    const QString name = remote.mid(cut + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return QString();
-    }
-    return name;
-}
-
 FtpClient::FtpClient(QObject *parent)
     : QObject(parent)
 {
@@ -123,9 +129,9 @@ bool FtpClient::isConnected() const
     return m_loggedIn && m_control && m_control->isOpen();
 }
 
-int FtpClient::timeout() const
+std::chrono::milliseconds FtpClient::timeout() const
 {
-    return TimeOut > 0 ? TimeOut : kDefaultTimeoutMs;
+    return TimeOut > std::chrono::milliseconds::zero() ? TimeOut : kDefaultTimeout;
 }
 
 void FtpClient::run(CmdType type, const std::function<void()> &operation)
@@ -148,9 +154,8 @@ void FtpClient::run(CmdType type, const std::function<void()> &operation)
         const bool failureEvent =
             type != CmdType::Quit &&
             !(type == CmdType::Delete && fault.kind == Fault::Kind::SocketError);
-        if (failureEvent) {
-            bool handled = false;
-            emit failure(&handled, type);
+        if (failureEvent && m_failureHandler) {
+            const bool handled = m_failureHandler(type);
             requireAlive(alive);
             if (handled)
                 return;
@@ -173,9 +178,20 @@ bool FtpClient::exchange(const Settings &settings, const std::function<void()> &
     try {
         connectAndLogin();
         steps();
+    } catch (const PlatformError &) {
+        // The first error ends the steps; the client's own have been reported
+        // through its events.
     } catch (...) {
-        // The first error ends the steps, whatever its kind; the client's own
-        // have been reported through its events.
+        // Not the client's nor a file's: it is the program's to show. No
+        // connection outlives the exchange, and the first error is the one
+        // worth telling.
+        if (*alive) {
+            try {
+                quit();
+            } catch (const PlatformError &) {
+            }
+        }
+        throw;
     }
     // Deleted meanwhile: there is no connection left to close, nor a caller
     // to go on with.
@@ -190,10 +206,8 @@ void FtpClient::connectAndLogin()
         if (isConnected())
             return;
         closeConnection();
-        // Both go on the wire as typed; a line break would start a command of its own.
-        if (UserID.contains(QLatin1Char('\r')) || UserID.contains(QLatin1Char('\n')) ||
-            Password.contains(QLatin1Char('\r')) || Password.contains(QLatin1Char('\n')))
-            throw Fault::failed(QStringLiteral("The FTP user name or password holds a line break"));
+        requireOneLine("USER", UserID);
+        requireOneLine("PASS", Password);
         if (Port < 1 || Port > 65535)
             throw Fault::failed(QStringLiteral("Invalid FTP port %1").arg(Port));
 
@@ -205,7 +219,7 @@ void FtpClient::connectAndLogin()
                 failConnection(QStringLiteral("FTP connection to %1:%2 not made within %3 ms")
                                    .arg(address.toString())
                                    .arg(Port)
-                                   .arg(timeout()),
+                                   .arg(timeout().count()),
                                0, false);
         }
         std::optional<FtpReply> refusal;
@@ -230,15 +244,15 @@ void FtpClient::connectAndLogin()
 std::optional<FtpReply> FtpClient::login()
 {
     const FtpReply greeting = readFinalReply();
-    if (greeting.code >= 400)
+    if (greeting.isRefusal())
         throw Fault::refused(greeting);
     command("USER", &UserID);
     FtpReply reply = readFinalReply();
-    if (reply.code == 331) {
+    if (reply.asksForPassword()) {
         command("PASS", &Password);
         reply = readFinalReply();
     }
-    if (reply.code >= 401)
+    if (reply.refusesLogin())
         return reply;
     return std::nullopt;
 }
@@ -257,7 +271,7 @@ void FtpClient::failConnection(const QString &message, int code, bool sayGoodbye
 QHostAddress FtpClient::resolveHost(const QString &host)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const QHostAddress address = hostlookup::lookupIPv4(host, timeout());
+    const QHostAddress address = hostlookup::lookupIPv4(host, loopMs(timeout()));
     requireAlive(alive);
     if (address.isNull())
         throw Fault::failed(QStringLiteral("FTP host \"%1\" not found").arg(host));
@@ -274,11 +288,7 @@ void FtpClient::command(const QByteArray &verb, const QString *argument)
 {
     QByteArray line = verb;
     if (argument) {
-        // Never sent, and never shown: the argument may be a password.
-        if (argument->contains(QLatin1Char('\r')) || argument->contains(QLatin1Char('\n')))
-            throw Fault::failed(
-                QStringLiteral("FTP command %1 refused: its argument holds a line break")
-                    .arg(QString::fromLatin1(verb)));
+        requireOneLine(verb.constData(), *argument);
         line += ' ' + text8::fromQString(*argument);
     }
     m_control->dropReplies();
@@ -294,8 +304,8 @@ FtpReply FtpClient::readReply()
         if (!waitForActivity({m_control})) {
             // A reply coming after this would answer the wrong command.
             closeConnection();
-            throw Fault::failed(
-                QStringLiteral("The FTP server did not answer within %1 ms").arg(timeout()));
+            throw Fault::failed(QStringLiteral("The FTP server did not answer within %1 ms")
+                                    .arg(timeout().count()));
         }
     }
     return m_control->takeReply();
@@ -343,7 +353,7 @@ void FtpClient::quitQuietly()
 bool FtpClient::waitForActivity(std::initializer_list<FtpActivity *> sources)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    EventWait wait(timeout());
+    EventWait wait(loopMs(timeout()));
     QObject context;
     for (FtpActivity *source : sources)
         connect(source, &FtpActivity::activity, &context, [&wait] { wait.done(); });
@@ -400,8 +410,8 @@ void FtpClient::transfer(const QByteArray &verb, const QString *argument, FtpRec
             if (final && (receiver ? data.atEnd() : data.sendFinished()))
                 break;
             if (!waitForActivity({m_control, &data}))
-                throw Fault::failed(
-                    QStringLiteral("FTP transfer stalled: nothing for %1 ms").arg(timeout()));
+                throw Fault::failed(QStringLiteral("FTP transfer stalled: nothing for %1 ms")
+                                        .arg(timeout().count()));
         }
         if (receiver)
             receiver->finish();
@@ -440,7 +450,7 @@ void FtpClient::nameList()
 void FtpClient::download(const QString &remote, const QString &local)
 {
     run(CmdType::Download, [&] {
-        const QString path = local.isEmpty() ? localNameFor(remote) : local;
+        const QString path = local.isEmpty() ? filenames::plainName(remote) : local;
         if (path.isEmpty())
             throw Fault::failed(
                 QStringLiteral("No local file name for the FTP file \"%1\"").arg(remote));
@@ -468,7 +478,7 @@ void FtpClient::deleteFile(const QString &remote)
         requireConnected();
         command("DELE", &remote);
         const FtpReply reply = readFinalReply();
-        if (reply.code >= 400)
+        if (reply.isRefusal())
             throw Fault::refused(reply);
     });
 }
@@ -479,11 +489,11 @@ void FtpClient::rename(const QString &from, const QString &to)
         requireConnected();
         command("RNFR", &from);
         const FtpReply ready = readFinalReply();
-        if (ready.code != 350 && ready.code != 351)
+        if (!ready.letsRenameFollow())
             throw Fault::refused(ready);
         command("RNTO", &to);
         const FtpReply done = readFinalReply();
-        if (done.code >= 400)
+        if (done.isRefusal())
             throw Fault::refused(done);
     });
 }
@@ -504,7 +514,7 @@ void FtpClient::quit()
             throw;
         }
         closeConnection();
-        if (reply.code >= 301)
+        if (reply.refusesQuit())
             throw Fault::refused(reply);
     });
 }

@@ -6,10 +6,12 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class FtpActivity;
 class FtpControl;
@@ -21,7 +23,8 @@ class QIODevice;
 // no TYPE and no CWD. Every operation waits in a nested event loop, so the
 // program keeps running meanwhile, and every wait is bounded by TimeOut.
 // Every failure raises PlatformError carrying the server's reply where there
-// is one; the events below fire first, on this (the caller's) thread.
+// is one; the events below and the failure handler come first, on this (the
+// caller's) thread.
 //
 // One operation runs at a time: an operation started while another waits
 // (a click handled inside the wait) raises "FTP client busy" and leaves the
@@ -33,16 +36,16 @@ public:
     Q_ENUM(CmdType)
 
     // What TimeOut 0 (or less) stands for: long, but not for ever.
-    static constexpr int kDefaultTimeoutMs = 30000;
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
     explicit FtpClient(QObject *parent = nullptr);
     ~FtpClient() override;
 
     QString Host;
     int Port = 21;
-    // Milliseconds; bounds each wait afresh: the connection (look-up
-    // included), each reply line, each pause of a transfer.
-    int TimeOut = 0;
+    // Bounds each wait afresh: the connection (look-up included), each reply
+    // line, each pause of a transfer.
+    std::chrono::milliseconds TimeOut{0};
     QString UserID;
     QString Password;
 
@@ -50,27 +53,22 @@ public:
     struct Settings {
         QString host;
         int port = 21;
-        int timeOut = 0; // milliseconds
+        std::chrono::milliseconds timeOut{0};
         QString userId;
         QString password;
     };
-
-    // The name under which a remote file is stored locally by default: its
-    // last path component, either separator, so a server's name never points
-    // elsewhere. Empty when that is no file name: empty, "." or "..", or
-    // holding a control character.
-    static QString localNameFor(const QString &remote);
 
     bool isConnected() const;
     // An operation or an exchange is running.
     bool isBusy() const { return m_busy || m_exchanging; }
 
     // One exchange as the windows run it: the settings are assigned, then
-    // log-in and the steps run; the first error raised there, of whatever
-    // kind, ends them and is dropped (the client's own were reported through
-    // the events). quit() follows in every case, and an error of its own
-    // reaches the caller. While the client is busy it does nothing and
-    // returns false.
+    // log-in and the steps run; the first PlatformError raised there ends
+    // them and is dropped (the client's own were reported through the
+    // events). quit() follows in every case, and an error of its own reaches
+    // the caller. Any other error (out of memory) ends the steps too, and
+    // reaches the caller once the connection is closed. While the client is
+    // busy it does nothing and returns false.
     bool exchange(const Settings &settings, const std::function<void()> &steps);
 
     // Connects, reads the greeting, sends USER and, on 331, PASS. Does
@@ -78,8 +76,8 @@ public:
     void connectAndLogin();
     // NLST without argument; listItem fires once per line before it returns.
     void nameList();
-    // RETR into the local file (localNameFor(remote) in the working folder
-    // when empty). The local file is replaced only once the whole file has
+    // RETR into the local file (filenames::plainName(remote) in the working
+    // folder when empty). The local file is replaced only once the whole file has
     // arrived and is written; on any failure an existing file stays as it was.
     void download(const QString &remote, const QString &local);
     // STOR of the local file's bytes (under the local file's name when remote
@@ -92,14 +90,19 @@ public:
     // raises, after the connection is closed.
     void quit();
 
+    // Called when an operation failed, after the events above: true handles
+    // the failure, and the operation returns as if it had succeeded; false,
+    // or no handler, lets it raise. Called directly, so its answer counts
+    // whatever thread or connection a window would use for a signal.
+    using FailureHandler = std::function<bool(CmdType type)>;
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+
 signals:
     // The connection was refused, broke or was not made in time, or the
     // server refused the log-in (a reply from 401 to 599 to USER or PASS).
     void connectionFailed();
     // A socket error on the control connection, just before the raise.
     void error(int socketErrno, const QString &message);
-    // An operation failed; it raises afterwards unless a handler sets *handled.
-    void failure(bool *handled, FtpClient::CmdType type);
     // One line of a name listing, without CR and LF.
     void listItem(const QByteArray &line);
 
@@ -119,11 +122,12 @@ private:
     [[noreturn]] void failConnection(const QString &message, int code, bool sayGoodbye);
     void closeConnection();
     bool waitForActivity(std::initializer_list<FtpActivity *> sources);
-    int timeout() const;
+    std::chrono::milliseconds timeout() const;
 
     FtpControl *m_control = nullptr;
     bool m_loggedIn = false;
     bool m_busy = false;
     bool m_exchanging = false;
+    FailureHandler m_failureHandler;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

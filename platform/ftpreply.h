@@ -10,8 +10,21 @@ struct FtpReply {
     int code = 0;
     QList<QByteArray> lines;
 
+    // What the client makes of a reply code: every threshold it applies.
+    // 1yz: the command goes on; its final reply follows.
     bool isPreliminary() const { return code >= 100 && code < 200; }
+    // 2yz: done (PORT, and the final reply of a transfer).
     bool isPositive() const { return code >= 200 && code < 300; }
+    // 331 to USER: PASS follows.
+    bool asksForPassword() const { return code == 331; }
+    // To USER or PASS: from 401 on the log-in is refused (400 is not).
+    bool refusesLogin() const { return code >= 401; }
+    // To the greeting, DELE and RNTO: from 400 on the command failed.
+    bool isRefusal() const { return code >= 400; }
+    // To RNFR: 350 or 351 lets RNTO follow, anything else ends the rename.
+    bool letsRenameFollow() const { return code == 350 || code == 351; }
+    // To QUIT: from 301 on it raises, after the connection is closed.
+    bool refusesQuit() const { return code >= 301; }
     // The server's own words, for error messages: the lines joined by LF.
     QString text() const;
 };

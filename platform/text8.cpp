@@ -62,4 +62,13 @@ QByteArray fromQString(const QString &text)
     return out;
 }
 
+void markControls(QString &text, qsizetype from, bool keepLineFeeds)
+{
+    QChar *c = text.data() + from;
+    for (const QChar *end = text.data() + text.size(); c != end; ++c) {
+        if (c->unicode() < 0x20 && !(keepLineFeeds && *c == QLatin1Char('\n')))
+            *c = QChar::ReplacementCharacter;
+    }
+}
+
 } // namespace text8

@@ -92,7 +92,7 @@ void Tfftp::exchange(const std::function<void()> &steps)
     FtpClient::Settings settings;
     settings.host = m_app.Form1->ComboBoxIP->currentText();
     settings.port = 21;
-    settings.timeOut = 2000;
+    settings.timeOut = m_exchangeTimeout;
     settings.userId = Edit1->text();
     settings.password = Edit2->text();
     NMFTP1->exchange(settings, steps);

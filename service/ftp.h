@@ -3,6 +3,7 @@
 #include "form.h"
 #include "ftpclient.h"
 
+#include <chrono>
 #include <functional>
 
 class QGroupBox;
@@ -25,9 +26,14 @@ public:
     void NMFTP1ConnectionFailed();
 
     // One FTP exchange on NMFTP1 (FtpClient::exchange) with the module's
-    // address and the account fields, read afresh, and 2000 ms for each wait;
-    // the windows show nothing of a failed step.
+    // address, the account fields, read afresh, and exchangeTimeout() for
+    // each wait; the windows show nothing of a failed step.
     void exchange(const std::function<void()> &steps);
+
+    // Each wait of an exchange; the module answers well within it.
+    static constexpr std::chrono::milliseconds kExchangeTimeout{2000};
+    std::chrono::milliseconds exchangeTimeout() const { return m_exchangeTimeout; }
+    void setExchangeTimeout(std::chrono::milliseconds timeout) { m_exchangeTimeout = timeout; }
 
     QLineEdit *EditSW;
     QToolButton *SpeedButton1;
@@ -44,4 +50,5 @@ public:
 
 private:
     ServiceTool &m_app;
+    std::chrono::milliseconds m_exchangeTimeout = kExchangeTimeout;
 };

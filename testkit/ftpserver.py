@@ -176,8 +176,8 @@ def main():
 
     authorizer = DummyAuthorizer()
     nopass = set()
-    for spec in args.user:
-        name, password, *perm = spec.split(":", 2)
+    for entry in args.user:
+        name, password, *perm = entry.split(":", 2)
         if password == "*":
             nopass.add(name)
         authorizer.add_user(name, password, args.root,
@@ -191,8 +191,8 @@ def main():
     handler.binary = not args.ascii
     handler.tcp_no_delay = not args.nagle
     handler.replies = {}
-    for spec in args.reply:
-        cmd, text = spec.split("=", 1)
+    for entry in args.reply:
+        cmd, text = entry.split("=", 1)
         handler.replies[cmd.upper()] = text
     handler.silent = {cmd.upper() for cmd in args.silent}
     handler.dtp_handler = FaultDTP

@@ -1,8 +1,12 @@
 #include "ftpserverfixture.h"
 
+#include "errors.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMetaEnum>
+#include <QRandomGenerator>
 
 namespace {
 constexpr int kStartTimeoutMs = 15000;
@@ -103,4 +107,81 @@ QStringList FtpServerFixture::commands(const QString &verb) const
             found << line;
     }
     return found;
+}
+
+FtpEventLog::FtpEventLog(FtpClient &client)
+{
+    QObject::connect(&client, &FtpClient::connectionFailed, &m_context,
+                     [this] { events << QStringLiteral("connectionFailed"); });
+    QObject::connect(&client, &FtpClient::error, &m_context, [this](int errnum, const QString &) {
+        events << QStringLiteral("error");
+        lastErrno = errnum;
+    });
+    QObject::connect(&client, &FtpClient::listItem, &m_context,
+                     [this](const QByteArray &line) { items << line; });
+    client.setFailureHandler([this](FtpClient::CmdType type) {
+        events << QStringLiteral("failure:") + typeName(type);
+        return handleFailures;
+    });
+}
+
+QString FtpEventLog::typeName(FtpClient::CmdType type)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<FtpClient::CmdType>().valueToKey(int(type)));
+}
+
+QString raisedBy(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const PlatformError &e) {
+        return e.message().isNull() ? QStringLiteral("(raised)") : e.message();
+    }
+    return QString();
+}
+
+bool FtpSessionFixture::open(const QStringList &options, Login login,
+                             std::chrono::milliseconds timeOut)
+{
+    if (!server.start(QStringList{QStringLiteral("--user"), QStringLiteral("A:RUR")} + options)) {
+        m_error = server.errorString();
+        return false;
+    }
+    client.Host = server.address();
+    client.Port = server.port();
+    client.TimeOut = timeOut;
+    client.UserID = QStringLiteral("A");
+    client.Password = QStringLiteral("RUR");
+    if (login == Login::Later)
+        return true;
+    m_error = raisedBy([this] { client.connectAndLogin(); });
+    if (!m_error.isNull())
+        return false;
+    if (!log.events.isEmpty()) {
+        m_error = QStringLiteral("log-in reported ") + log.events.join(QLatin1Char(' '));
+        return false;
+    }
+    return true;
+}
+
+QStringList FtpSessionFixture::verbsAfterLogin() const
+{
+    QStringList verbs;
+    for (const QString &line : server.commands().mid(2))
+        verbs << line.section(QLatin1Char(' '), 0, 0);
+    return verbs;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QStringList filesHere()
+{
+    return QDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "ftpclient.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 
 // A real FTP server (testkit/ftpserver.py) for a test: serves a fresh
 // temporary folder on a loopback address, is configured (accounts, faults)
@@ -44,5 +50,62 @@ private:
     QProcess m_process;
     QString m_address;
     quint16 m_port = 0;
+    QString m_error;
+};
+
+// What a client reported, in order, as short words ("connectionFailed",
+// "error", "failure:Download"), and the lines it listed.
+class FtpEventLog {
+public:
+    explicit FtpEventLog(FtpClient &client);
+    FtpEventLog(const FtpEventLog &) = delete;
+    FtpEventLog &operator=(const FtpEventLog &) = delete;
+
+    static QString typeName(FtpClient::CmdType type);
+
+    QStringList events;
+    QList<QByteArray> items;
+    int lastErrno = 0;
+    // The failure handler's answer.
+    bool handleFailures = false;
+
+private:
+    QObject m_context;
+};
+
+// Bytes of every value in a fixed random order, the same in every run.
+QByteArray randomBytes(int size);
+
+// The files in the working folder, hidden ones (a temporary file) included.
+QStringList filesHere();
+
+// The message the call raised (PlatformError); a null string when it raised
+// nothing.
+QString raisedBy(const std::function<void()> &call);
+
+// A server and a client aimed at it, its events logged: what a client test
+// starts with.
+class FtpSessionFixture {
+public:
+    // Long enough that only a fault set up on purpose ever reaches it.
+    static constexpr std::chrono::milliseconds kGenerousTimeout{20000};
+
+    enum class Login { Now, Later };
+
+    // Starts the server with the account A:RUR and the options, aims the
+    // client at it (user "A", password "RUR", the time-out) and logs in,
+    // unless asked to wait. False, with errorString(), when any of it failed.
+    bool open(const QStringList &options = {}, Login login = Login::Now,
+              std::chrono::milliseconds timeOut = kGenerousTimeout);
+    QString errorString() const { return m_error; }
+
+    // The verbs the server received after the log-in's USER and PASS.
+    QStringList verbsAfterLogin() const;
+
+    FtpServerFixture server;
+    FtpClient client;
+    FtpEventLog log{client};
+
+private:
     QString m_error;
 };

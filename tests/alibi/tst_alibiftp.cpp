@@ -24,7 +24,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <chrono>
+
 using namespace sample;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,7 +35,9 @@ const QString kModule = QStringLiteral("127.0.0.22");
 const QByteArray kFileBytes = kPlain + "\r\n" + kTare + "\r\n";
 
 struct Rig {
-    Rig()
+    enum class Waits { Generous, Designed };
+
+    explicit Rig(Waits waits = Waits::Generous)
     {
         old = QDir::currentPath();
         QDir::setCurrent(work.path());
@@ -47,6 +52,10 @@ struct Rig {
         // The window the user works in has the focus.
         QTRY_VERIFY(ftp().isActiveWindow());
         ftp().Edit3->setText(kModule);
+        // The server here is a process beside others on a busy machine, not
+        // the module: a scheduling pause must not end an exchange.
+        if (waits == Waits::Generous)
+            ftp().setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
     }
     ~Rig()
     {
@@ -117,6 +126,7 @@ private slots:
     void saveDialogProposesOnlyAPlainName();
     void cancelHandsBackToMainWindow();
     void accountFieldsMaskWithStars();
+    void exchangeWaitsATenthOfASecond();
 };
 
 void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
@@ -290,16 +300,21 @@ void TestAlibiFtp::downloadShowsFileAndDeletesWhenAsked()
 void TestAlibiFtp::refusedDownloadKeepsWindowAndFile_data()
 {
     QTest::addColumn<QStringList>("fault");
-    QTest::newRow("file missing on module") << QStringList();
+    // Each wait's bound, where the fault is a stall far longer (0: the rig's).
+    QTest::addColumn<int>("stallBoundMs");
+    QTest::newRow("file missing on module") << QStringList() << 0;
     // What arrived of a broken transfer never replaces the older copy.
-    QTest::newRow("stalls after 100,000 bytes") << QStringList{"--pace", "100000:30"};
-    QTest::newRow("cut after 100,000 bytes") << QStringList{"--cut", "100000"};
+    QTest::newRow("stalls after 100,000 bytes") << QStringList{"--pace", "100000:30"} << 500;
+    QTest::newRow("cut after 100,000 bytes") << QStringList{"--cut", "100000"} << 0;
 }
 
 void TestAlibiFtp::refusedDownloadKeepsWindowAndFile()
 {
     QFETCH(QStringList, fault);
+    QFETCH(int, stallBoundMs);
     Rig rig;
+    if (stallBoundMs > 0)
+        rig.ftp().setExchangeTimeout(std::chrono::milliseconds(stallBoundMs));
     QVERIFY(rig.serve(QStringList{"--user", "B:RUR"} + fault));
     if (!fault.isEmpty())
         QVERIFY(rig.server.putFile(QStringLiteral("GONE.MEM"), QByteArray(200000, 'r')));
@@ -427,6 +442,8 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder_data()
     QTest::newRow("ends in a backslash") << QByteArray("x.MEM\\") << none << none << none << none;
     QTest::newRow("control character") << QByteArray("A\x01.MEM") << none << none << none << none;
     QTest::newRow("escape sequence") << QByteArray("\x1b[2JA.MEM") << none << none << none << none;
+    // On Windows a drive: the copy would land in drive C's current folder.
+    QTest::newRow("drive colon") << QByteArray("C:EVIL.MEM") << none << none << none << none;
     // What the user typed is the user's choice, path and all.
     QTest::newRow("typed target with a path") << QByteArray("../EVIL.MEM") << "../mine.mem"
                                               << "../mine.mem"
@@ -576,6 +593,19 @@ void TestAlibiFtp::accountFieldsMaskWithStars()
         QCOMPARE(masked->palette().color(QPalette::Text), QColor(0, 0, 128));
     }
     QCOMPARE(rig.ftp().Edit3->displayText(), rig.ftp().Edit3->text());
+}
+
+// The module answers at once: each wait of an exchange is a tenth of a
+// second. Pinned as the value the client is given; the module is not there,
+// so the exchange fails whether the refusal or the time-out comes first.
+void TestAlibiFtp::exchangeWaitsATenthOfASecond()
+{
+    Rig rig(Rig::Waits::Designed);
+    QCOMPARE(rig.ftp().exchangeTimeout(), 100ms);
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.boxes(),
+             QStringList({"Fehler: FTP Connection refused", "Fehler: FTP download error"}));
+    QCOMPARE(rig.ftp().NMFTP1->TimeOut, 100ms);
 }
 
 QTEST_MAIN(TestAlibiFtp)

@@ -218,6 +218,11 @@ void TestAlibiRecord::monthlyName_data()
         << QByteArray("00012301/.20.\\") << QByteArray("T47__.._.MEM");
     QTest::newRow("drive or stream colon")
         << QByteArray("00012301:32007") << QByteArray("T47__307.MEM");
+    QTest::newRow("wildcards") << QByteArray("00012301*3200?") << QByteArray("T47__30_.MEM");
+    // A byte code page 1252 leaves undefined reads as a control character.
+    QTest::newRow("undefined code page byte") << QByteArray("00012301\x81"
+                                                            "3200")
+                                              << QByteArray("T47__30.MEM");
 }
 
 void TestAlibiRecord::monthlyName()

@@ -667,7 +667,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("own address: ") + localHostAddress());
         FtpClient ftp;
         ftp.Host = probe;
-        ftp.TimeOut = 500;
+        ftp.TimeOut = std::chrono::milliseconds(500);
         try {
             ftp.connectAndLogin();
             say(QStringLiteral("ftp: connected"));

@@ -23,6 +23,10 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 namespace {
 
 const QString kModule = QStringLiteral("127.0.0.21");
@@ -30,7 +34,9 @@ const QStringList kAccount{QStringLiteral("--user"), QStringLiteral("A:RUR")};
 
 // A service tool aimed at the module's address, working in a fresh folder.
 struct Rig {
-    Rig()
+    enum class Waits { Generous, Designed };
+
+    explicit Rig(Waits waits = Waits::Generous)
     {
         QDir::setCurrent(work.path());
         SimModuleSet::Module m;
@@ -40,6 +46,10 @@ struct Rig {
             qFatal("cannot bind the simulated module");
         tool = std::make_unique<ServiceTool>(QStringList{"VQD_en"}, Edition::English);
         tool->Form1->ComboBoxIP->setEditText(kModule);
+        // The server here is a process beside others on a busy machine, not
+        // the module: a scheduling pause must not end an exchange.
+        if (waits == Waits::Generous)
+            tool->fftp->setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
     }
     bool serve(const QStringList &options = kAccount)
     {
@@ -84,6 +94,7 @@ private slots:
     void firmwareUploadStopsAtFirstFailure();
     void refusedQuitAfterTheExchange_data();
     void refusedQuitAfterTheExchange();
+    void exchangeWaitsTwoSeconds();
 };
 
 void TestServiceFtp::showingFetchesTheModulesFile()
@@ -137,6 +148,9 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
         QVERIFY(rig.serve({"--user", "B:RUR"}));
     else if (fault == QLatin1String("no file"))
         QVERIFY(rig.serve());
+    // The stall is far longer than this bound.
+    if (fault == QLatin1String("stall"))
+        rig.tool->fftp->setExchangeTimeout(500ms);
     if (fault == QLatin1String("stall") || fault == QLatin1String("cut")) {
         QVERIFY(rig.serve(kAccount + (fault == QLatin1String("stall")
                                           ? QStringList{"--pace", "100000:30"}
@@ -470,6 +484,18 @@ void TestServiceFtp::refusedQuitAfterTheExchange()
         QCOMPARE(shown.title, QStringLiteral("Velquard (en)"));
         QCOMPARE(shown.text, QStringLiteral("500 Bye, badly."));
     }
+}
+
+// Each wait of an exchange is 2000 ms. Pinned as the value the client is
+// given; the module's FTP server is not there, so the exchange fails whether
+// the refusal or the time-out comes first.
+void TestServiceFtp::exchangeWaitsTwoSeconds()
+{
+    Rig rig(Rig::Waits::Designed);
+    QCOMPARE(rig.tool->fftp->exchangeTimeout(), 2000ms);
+    rig.tool->Fcmd->showForm();
+    QCOMPARE(rig.tool->fftp->Label3->text(), QStringLiteral("FTP Connection refused"));
+    QCOMPARE(rig.tool->fftp->NMFTP1->TimeOut, 2000ms);
 }
 
 QTEST_MAIN(TestServiceFtp)
