@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace alibi {
+
 namespace {
 
 constexpr int kFieldMax = 15;
@@ -135,3 +137,5 @@ void Tfftp::BitBtnEscClick()
 {
     close();
 }
+
+} // namespace alibi

@@ -4,7 +4,6 @@
 #include "ftpclient.h"
 #include "opendialog.h"
 
-class AlibiReader;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -12,6 +11,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+
+namespace alibi {
+
+class AlibiReader;
 
 // The FTP download window: lists the module's record files and fetches one.
 // Shown modeless by the main window; its cancel button (or Esc) hides it.
@@ -68,3 +71,5 @@ private:
     // Record-file names of the running listing, not yet in the list.
     QStringList m_listed;
 };
+
+} // namespace alibi

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace alibi {
+
 namespace {
 // Each wait of the client: connecting, each reply line, each pause of a transfer.
 constexpr int kExchangeTimeoutMs = 100;
@@ -200,3 +202,5 @@ void Tfftp::NMFTP1Failure(bool *, FtpClient::CmdType)
 {
     failureBox(QStringLiteral("FTP download error"));
 }
+
+} // namespace alibi

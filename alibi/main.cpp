@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace alibi {
+
 namespace {
 
 // The tick is the link's pacing unit.
@@ -261,3 +263,5 @@ void TForm1::closePort()
 {
     ComPort->close();
 }
+
+} // namespace alibi

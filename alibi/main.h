@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-class AlibiReader;
 class ComPort;
 class QFrame;
 class QLabel;
@@ -16,6 +15,10 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class SpinEdit;
+
+namespace alibi {
+
+class AlibiReader;
 
 // The alibi reader's main window: the month and year fields, the record
 // display, the buttons, the serial port and the link to the scale. Its set-up
@@ -90,3 +93,5 @@ private:
     AlibiReader &m_program;
     Link m_link;
 };
+
+} // namespace alibi

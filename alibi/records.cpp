@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 
+namespace alibi {
+
 namespace {
 
 constexpr char kNoData[] = "Keine Daten vorhanden!";
@@ -139,3 +141,5 @@ void TForm1::BPrintClick()
     PrintJob job(&printer);
     printRecordDisplay(job, AlibiName, lines);
 }
+
+} // namespace alibi

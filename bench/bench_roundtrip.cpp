@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace service;
+
 namespace {
 
 constexpr int kTimeoutMs = 5000;

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace service;
+
 namespace {
 
 [[noreturn]] void fail(const char *what, const QByteArray &datagram)

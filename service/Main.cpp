@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace service {
+
 using guard::guarded;
 
 TForm1::TForm1(ServiceTool &app)
@@ -296,3 +298,5 @@ void TForm1::ButClrClick()
 {
     DispMemo->clear();
 }
+
+} // namespace service

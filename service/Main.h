@@ -14,9 +14,12 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class ServiceTool;
 class SpinEdit;
 class UdpComponent;
+
+namespace service {
+
+class ServiceTool;
 
 // The main window: module address, command port, scale number, frequency
 // channel, pretare, the action group with "Execute", and the response list.
@@ -77,3 +80,5 @@ private:
     ServiceTool &m_app;
     QLabel *m_labels[6] = {};
 };
+
+} // namespace service

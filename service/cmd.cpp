@@ -20,6 +20,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+namespace service {
+
 TFcmd::TFcmd(ServiceTool &app)
     : m_app(app)
 {
@@ -168,3 +170,5 @@ void TFcmd::SpeedButton1Click()
     EditCmd->setText(dialog.FileName);
     loadFile(EditCmd->text());
 }
+
+} // namespace service

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace service {
+
 using guard::guarded;
 
 namespace {
@@ -131,3 +133,5 @@ void Tfftp::BitBtnEscClick()
 {
     close();
 }
+
+} // namespace service

@@ -10,6 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+
+namespace service {
+
 class ServiceTool;
 
 // The FTP window: holds the module's FTP account fields, which every FTP
@@ -45,3 +48,5 @@ public:
 private:
     ServiceTool &m_app;
 };
+
+} // namespace service

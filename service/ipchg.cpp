@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace service {
+
 using guard::guarded;
 
 TFormIP::TFormIP(ServiceTool &app)
@@ -102,3 +104,5 @@ void TFormIP::BitBtn2Click()
 {
     close();
 }
+
+} // namespace service

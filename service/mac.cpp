@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace service {
+
 using guard::guarded;
 
 namespace {
@@ -151,3 +153,5 @@ void TFormMAC::EditMACnChange()
 {
     BitBtnMAC->setEnabled(true);
 }
+
+} // namespace service

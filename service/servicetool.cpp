@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QStyle>
 
+namespace service {
+
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
     : m_arguments(arguments)
     , m_settings(std::move(settings))
@@ -58,3 +60,5 @@ QString ServiceTool::firstParameter() const
 {
     return m_arguments.size() > 1 ? m_arguments.at(1) : QString();
 }
+
+} // namespace service

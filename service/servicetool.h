@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace service {
+
 class TForm1;
 class TFormIP;
 class Tfftp;
@@ -54,3 +56,5 @@ private:
     std::unique_ptr<TFcmd> m_fcmd;
     std::unique_ptr<TFormMAC> m_formMAC;
 };
+
+} // namespace service

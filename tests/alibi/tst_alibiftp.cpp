@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace alibi;
+
 using namespace sample;
 
 namespace {

@@ -29,6 +29,8 @@
 
 #include <optional>
 
+using namespace alibi;
+
 using namespace sample;
 
 namespace {

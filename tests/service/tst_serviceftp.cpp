@@ -23,6 +23,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+using namespace service;
+
 namespace {
 
 const QString kModule = QStringLiteral("127.0.0.21");

@@ -32,6 +32,8 @@
 
 #include <optional>
 
+using namespace service;
+
 namespace {
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
