@@ -229,10 +229,10 @@ void TForm1::NMUDP1DataReceived(int NumberBytes, const QString &FromIP, int)
         Version(RecStr);
         return;
     case dispatch::Route::IpSettings:
-        m_app.FormIP->Actual(RecStr);
+        m_app.FormIP().Actual(RecStr);
         return;
     case dispatch::Route::MacAddress:
-        m_app.FormMAC->showForm();
+        m_app.FormMAC().showForm();
         return;
     case dispatch::Route::Response:
         DispMemo->appendPlainText(text8::toQString(RecStr));
@@ -244,7 +244,7 @@ void TForm1::Version(const QByteArray &reply)
 {
     const bool g = dispatch::versionLetterIsG(reply);
     Firmware1->setEnabled(g);
-    m_app.fftp->Edit1->setText(g ? QStringLiteral("A") : QStringLiteral("B"));
+    m_app.fftp().Edit1->setText(g ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
 void TForm1::SpinEditWNrChange()
@@ -270,7 +270,7 @@ void TForm1::BitBtn1Click()
 
 void TForm1::IPAdresse1Click()
 {
-    m_app.FormIP->showForm();
+    m_app.FormIP().showForm();
 }
 
 void TForm1::Firmware1Click()
@@ -281,7 +281,7 @@ void TForm1::Firmware1Click()
 
 void TForm1::INIDatei1Click()
 {
-    m_app.Fcmd->showForm();
+    m_app.Fcmd().showForm();
 }
 
 void TForm1::MACAdresse1Click()
@@ -291,7 +291,7 @@ void TForm1::MACAdresse1Click()
 
 void TForm1::Info1Click()
 {
-    m_app.FormInfo->showForm();
+    m_app.FormInfo().showForm();
 }
 
 void TForm1::ButClrClick()

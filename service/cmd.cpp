@@ -118,7 +118,7 @@ void TFcmd::loadFile(const QString &name)
 
 void TFcmd::BitBtn1Click()
 {
-    Tfftp &ftp = *m_app.fftp;
+    Tfftp &ftp = m_app.fftp();
     ftp.exchange([&ftp] { ftp.NMFTP1->download(kIniFile, kIniFile); });
     // Whatever local copy exists now is shown: the module's, or an older one.
     if (!TextFile::exists(kIniFile))
@@ -141,7 +141,7 @@ void TFcmd::BitBtn2Click()
             // Not reported: the upload sends whatever file exists under that name.
         }
     }
-    Tfftp &ftp = *m_app.fftp;
+    Tfftp &ftp = m_app.fftp();
     ftp.exchange([this, &ftp] { ftp.NMFTP1->upload(EditCmd->text(), kIniFile); });
 }
 
@@ -160,7 +160,7 @@ void TFcmd::BitBtn3Click()
 
 void TFcmd::SpeedButton1Click()
 {
-    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
     dialog.Filter = tr("INI-File (*.ini)|*.INI");
     dialog.Title = tr("Select INI-File");
     dialog.FileName = QStringLiteral("*.INI");

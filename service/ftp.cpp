@@ -92,7 +92,7 @@ void Tfftp::exchange(const std::function<void()> &steps)
     // A click handled while an exchange waits starts no second one: the
     // client drops it.
     FtpClient::Settings settings;
-    settings.host = m_app.Form1->ComboBoxIP->currentText();
+    settings.host = m_app.Form1().ComboBoxIP->currentText();
     settings.port = 21;
     settings.timeOut = 2000;
     settings.userId = Edit1->text();
@@ -108,7 +108,7 @@ void Tfftp::BitBtnOKClick()
         NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
         NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));
         NMFTP1->quit();
-        m_app.Form1->DataSend("FF", 0);
+        m_app.Form1().DataSend("FF", 0);
         close();
     });
 }
@@ -120,7 +120,7 @@ void Tfftp::NMFTP1ConnectionFailed()
 
 void Tfftp::SpeedButton1Click()
 {
-    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
     dialog.Filter = tr("Software-Module (vqd*.exe)|VQD*.EXE");
     dialog.Title = tr("Select Software-Module", "dialog title");
     dialog.FileName = QStringLiteral("VQD*.EXE");

@@ -79,7 +79,7 @@ TFormIP::TFormIP(ServiceTool &app)
 
 void TFormIP::FormActivate()
 {
-    m_app.Form1->DataSend("F6", 0);
+    m_app.Form1().DataSend("F6", 0);
 }
 
 void TFormIP::Actual(const QByteArray &reply)
@@ -92,11 +92,11 @@ void TFormIP::Actual(const QByteArray &reply)
 
 void TFormIP::BitBtn1Click()
 {
-    m_app.Form1->DataSend(commands::ipChangeCommand(text8::fromQString(EditIP->text()),
-                                                    text8::fromQString(EditMask->text()),
-                                                    text8::fromQString(EditGate->text())),
-                          0);
-    m_app.Form1->ComboBoxIP->setEditText(EditIP->text());
+    m_app.Form1().DataSend(commands::ipChangeCommand(text8::fromQString(EditIP->text()),
+                                                     text8::fromQString(EditMask->text()),
+                                                     text8::fromQString(EditGate->text())),
+                           0);
+    m_app.Form1().ComboBoxIP->setEditText(EditIP->text());
     close();
 }
 

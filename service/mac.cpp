@@ -76,7 +76,7 @@ TFormMAC::TFormMAC(ServiceTool &app)
 
 void TFormMAC::FormShow()
 {
-    QByteArray &rec = m_app.Form1->RecStr;
+    QByteArray &rec = m_app.Form1().RecStr;
     rec.remove(0, 2);
     EditMACa->setText(text8::toQString(rec));
     ButtonMAC1->setEnabled(QFile::exists(m_app.settings().macPoolFile));
@@ -122,7 +122,7 @@ void TFormMAC::ButtonMAC1Click()
 void TFormMAC::BitBtnMACClick()
 {
     const QByteArray address = text8::fromQString(EditMACn->text()).left(24);
-    m_app.Form1->DataSend("F4" + address, 0);
+    m_app.Form1().DataSend("F4" + address, 0);
     QString notRecorded;
     if (m_poolRead) {
         // MacCount moves on only once the file holds the new counter, so the
@@ -142,8 +142,8 @@ void TFormMAC::BitBtnMACClick()
                               .arg(path, QString::number(e.code()), text8::toQString(address));
         }
     }
-    m_app.Form1->MACAdresse1->setCheckable(true);
-    m_app.Form1->MACAdresse1->setChecked(true);
+    m_app.Form1().MACAdresse1->setCheckable(true);
+    m_app.Form1().MACAdresse1->setChecked(true);
     close();
     if (!notRecorded.isEmpty())
         throw PlatformError(notRecorded);

@@ -37,12 +37,12 @@ public:
     // The PC's clock; tests put a fixed one in.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    TForm1 *Form1 = nullptr;
-    TFormIP *FormIP = nullptr;
-    Tfftp *fftp = nullptr;
-    TFormInfo *FormInfo = nullptr;
-    TFcmd *Fcmd = nullptr;
-    TFormMAC *FormMAC = nullptr;
+    TForm1 &Form1() const { return *m_form1; }
+    TFormIP &FormIP() const { return *m_formIP; }
+    Tfftp &fftp() const { return *m_fftp; }
+    TFormInfo &FormInfo() const { return *m_formInfo; }
+    TFcmd &Fcmd() const { return *m_fcmd; }
+    TFormMAC &FormMAC() const { return *m_formMAC; }
 
 private:
     QStringList m_arguments;
