@@ -24,6 +24,15 @@ constexpr char ACK = 0x06;
 constexpr char DLE = 0x10;
 } // namespace ctl
 
+// Where the link stands with the request it sends.
+enum class LinkState : quint8 {
+    Idle = 0,         // ready to take a queued request
+    StartDue = 1,     // a request taken: its start character goes out on the next tick
+    AwaitGoAhead = 2, // start sent (modes 0, 1): waiting for DLE or ENQ
+    TextDue = 3,      // the request text goes out on the next tick
+    AwaitAck = 4,     // text sent (modes 0, 1): waiting for DLE or ACK
+};
+
 // The serial link to the scale: one state machine fed by 20 ms ticks and
 // received characters. It frames one queued request at a time in the framing
 // mode (0 STX/ETX with DLE answers, 1 SOH/EOT with ENQ/ACK, 2 bare STX/ETX),
@@ -44,7 +53,7 @@ public:
     {
     }
 
-    quint8 ComState = 0;  // 0 idle, 1 start due, 2 wait for go-ahead, 3 text due, 4 wait for ack
+    LinkState ComState = LinkState::Idle;
     quint16 TxDelay = 0;  // quiet-time counter in ticks
     quint8 ComMode = 0;   // framing mode
     QByteArray TxRequest; // the one queued request; a new one replaces it
