@@ -130,7 +130,7 @@ void Link::Eval_Frame()
 {
     ComState = LinkState::Idle;
     TxBuf.clear();
-    m_io.evaluate();
+    m_io.frameReceived(RxBuf);
 }
 
 void Link::reset()

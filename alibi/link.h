@@ -10,8 +10,8 @@ public:
     virtual ~LinkIo() = default;
     virtual void writeChar(char c) = 0;
     virtual void closePort() = 0;
-    // A frame has ended; the reply is in Link::RxBuf, which the evaluation may change.
-    virtual void evaluate() = 0;
+    // A frame has ended, with the link idle again; frame is what Link::RxBuf holds.
+    virtual void frameReceived(QByteArray frame) = 0;
 };
 
 namespace ctl {

@@ -152,7 +152,7 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::FormActivate()
 {
-    AutoMode = 0;
+    AutoMode = readout::kAttended;
     ExeDir = QFileInfo(m_program.programFile()).absolutePath();
     if (!ExeDir.endsWith(QLatin1Char('/')))
         ExeDir += QLatin1Char('/');
@@ -186,8 +186,8 @@ void TForm1::applyLetters()
     for (const QChar c : letters) {
         switch (c.unicode()) {
         case u'a':
-            AutoMode = 1;
-            queueRequest("401");
+            AutoMode = readout::kUnattended;
+            queueRequest(readout::kFirstRecord);
             Memo->clear();
             showMinimized();
             break;

@@ -41,17 +41,16 @@ public:
         ++sentThisStep;
     }
     void closePort() override { ++closes; }
-    void evaluate() override
+    void frameReceived(QByteArray frame) override
     {
         // The link is idle and has dropped the request before the evaluation runs.
         check(link->ComState == LinkState::Idle);
         check(link->TxBuf.isEmpty());
-        check(!hasControl(link->RxBuf));
-        // Behave like the reply evaluation: take the code, queue the next request.
-        if (link->RxBuf.startsWith("40")) {
-            link->RxBuf.remove(0, 2);
+        check(frame == link->RxBuf);
+        check(!hasControl(frame));
+        // Behave like the reply evaluation: queue the next request.
+        if (frame.startsWith("40"))
             link->TxRequest = "400";
-        }
     }
 };
 
