@@ -174,6 +174,28 @@ int TForm1::radioIndex() const
     return RadioGroup1Items->checkedId();
 }
 
+QString TForm1::moduleAddress() const
+{
+    return ComboBoxIP->currentText();
+}
+
+void TForm1::setModuleAddress(const QString &address)
+{
+    ComboBoxIP->setEditText(address);
+}
+
+QByteArray TForm1::dropReplyCode()
+{
+    RecStr.remove(0, 2);
+    return RecStr;
+}
+
+void TForm1::markMacAddressProgrammed()
+{
+    MACAdresse1->setCheckable(true);
+    MACAdresse1->setChecked(true);
+}
+
 void TForm1::FormShow()
 {
     NMUDP1->RemoteHost = ComboBoxIP->currentText();
@@ -244,7 +266,7 @@ void TForm1::Version(const QByteArray &reply)
 {
     const bool g = dispatch::versionLetterIsG(reply);
     Firmware1->setEnabled(g);
-    m_app.fftp().Edit1->setText(g ? QStringLiteral("A") : QStringLiteral("B"));
+    m_app.fftp().setUserName(g ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
 void TForm1::SpinEditWNrChange()

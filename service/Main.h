@@ -44,7 +44,7 @@ public:
     void MACAdresse1Click();
     void FormShow();
 
-    // Controls and components other windows read and write.
+    // Controls and components.
     QComboBox *ComboBoxIP;
     SpinEdit *SpinEditPRem;
     SpinEdit *SpinEditWNr;
@@ -72,6 +72,15 @@ public:
 
     // The selected action index (0 to 9).
     int radioIndex() const;
+
+    // The module's address: the host of every UDP send and FTP connection.
+    QString moduleAddress() const;
+    void setModuleAddress(const QString &address);
+    // Drops the two-character reply code from the last reply, which keeps the
+    // shortened text, and returns that text.
+    QByteArray dropReplyCode();
+    // Gives the MAC-address menu entry its check mark once an address is programmed.
+    void markMacAddressProgrammed();
 
 private:
     void buildForm();

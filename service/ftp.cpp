@@ -7,7 +7,6 @@
 #include "servicetool.h"
 #include "typinglimit.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,12 +91,17 @@ void Tfftp::exchange(const std::function<void()> &steps)
     // A click handled while an exchange waits starts no second one: the
     // client drops it.
     FtpClient::Settings settings;
-    settings.host = m_app.Form1().ComboBoxIP->currentText();
+    settings.host = m_app.Form1().moduleAddress();
     settings.port = 21;
     settings.timeOut = 2000;
     settings.userId = Edit1->text();
     settings.password = Edit2->text();
     NMFTP1->exchange(settings, steps);
+}
+
+void Tfftp::setUserName(const QString &name)
+{
+    Edit1->setText(name);
 }
 
 void Tfftp::BitBtnOKClick()

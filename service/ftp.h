@@ -31,6 +31,8 @@ public:
     // address and the account fields, read afresh, and 2000 ms for each wait;
     // the windows show nothing of a failed step.
     void exchange(const std::function<void()> &steps);
+    // The version rule chooses the FTP user name.
+    void setUserName(const QString &name);
 
     QLineEdit *EditSW;
     QToolButton *SpeedButton1;

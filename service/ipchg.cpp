@@ -9,7 +9,6 @@
 #include "text8.h"
 #include "typinglimit.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +95,7 @@ void TFormIP::BitBtn1Click()
                                                      text8::fromQString(EditMask->text()),
                                                      text8::fromQString(EditGate->text())),
                            0);
-    m_app.Form1().ComboBoxIP->setEditText(EditIP->text());
+    m_app.Form1().setModuleAddress(EditIP->text());
     close();
 }
 

@@ -10,7 +10,6 @@
 #include "text8.h"
 #include "textfile.h"
 
-#include <QAction>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -76,9 +75,7 @@ TFormMAC::TFormMAC(ServiceTool &app)
 
 void TFormMAC::FormShow()
 {
-    QByteArray &rec = m_app.Form1().RecStr;
-    rec.remove(0, 2);
-    EditMACa->setText(text8::toQString(rec));
+    EditMACa->setText(text8::toQString(m_app.Form1().dropReplyCode()));
     ButtonMAC1->setEnabled(QFile::exists(m_app.settings().macPoolFile));
 }
 
@@ -142,8 +139,7 @@ void TFormMAC::BitBtnMACClick()
                               .arg(path, QString::number(e.code()), text8::toQString(address));
         }
     }
-    m_app.Form1().MACAdresse1->setCheckable(true);
-    m_app.Form1().MACAdresse1->setChecked(true);
+    m_app.Form1().markMacAddressProgrammed();
     close();
     if (!notRecorded.isEmpty())
         throw PlatformError(notRecorded);
