@@ -295,6 +295,12 @@ void TForm1::IPAdresse1Click()
     m_app.FormIP().showForm();
 }
 
+// Shows no window: the firmware upload window is never shown. The entry asks
+// the module in the address field for its version instead. With VersionQuery
+// set, the reply goes to the version rule (Version), which chooses the FTP
+// user name the configuration-file exchanges log in with ("A" for a module
+// whose version letter is "G", else "B") and enables this entry for such a
+// module only.
 void TForm1::Firmware1Click()
 {
     DataSend("F0", 0);
