@@ -1,6 +1,7 @@
 #include "cmd.h"
 
 #include "Main.h"
+#include "configtext.h"
 #include "controllook.h"
 #include "dialogs.h"
 #include "ftp.h"
@@ -80,19 +81,7 @@ QStringList TFcmd::lines() const
 {
     // Not toPlainText(): it turns every no-break space into a space. The raw
     // text keeps each character and marks line breaks with separators of its own.
-    QString text = Memo1->document()->toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
-    if (text.isEmpty())
-        return {};
-    QStringList result = text.split(QLatin1Char('\n'));
-    // After a final line break the caret waits on an empty line that is no
-    // line of the file; otherwise each Enter at the end would add one.
-    if (text.endsWith(QLatin1Char('\n')))
-        result.removeLast();
-    return result;
+    return configtext::lines(Memo1->document()->toRawText());
 }
 
 void TFcmd::loadFile(const QString &name)

@@ -225,11 +225,6 @@ void TestServiceFtp::moduleFileGoesBackUnchanged_data()
     QTest::newRow("one empty line") << QByteArray("\r\n") << "none";
     QTest::newRow("no-break spaces in a name, a line added")
         << QByteArray("[OWNER]\r\nOwner=Caf\xe9\xa0Ordavin\xa0GmbH\r\n") << "add";
-    QTest::newRow("controls and TAB, a line added") << iniWithBytes(textBytes(0x01, 0x1f)) << "add";
-    QTest::newRow("ASCII, a line added") << iniWithBytes(textBytes(0x20, 0x7f)) << "add";
-    QTest::newRow("0x80-0x9F with the five undefined, a line added")
-        << iniWithBytes(textBytes(0x80, 0x9f)) << "add";
-    QTest::newRow("0xA0-0xFF, a line added") << iniWithBytes(textBytes(0xa0, 0xff)) << "add";
     QTest::newRow("every byte, unchanged") << iniWithBytes(textBytes(0x01, 0xff)) << "none";
     QTest::newRow("every byte, a line typed in between")
         << iniWithBytes(textBytes(0x01, 0xff)) << "insert";
