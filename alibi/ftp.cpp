@@ -126,6 +126,12 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     centreOnScreen(this);
 }
 
+void Tfftp::showForDownload()
+{
+    CheckBoxDel->setChecked(false);
+    showForm();
+}
+
 void Tfftp::FormShow()
 {
     ListBox1->clear();

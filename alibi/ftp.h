@@ -43,6 +43,8 @@ public:
     FileDialogComponent SaveDialog1{FileDialogComponent::Kind::Save, this};
     FtpClient *NMFTP1;
 
+    // Shows the window with the delete box unticked, as the main window opens it.
+    void showForDownload();
     void FormShow();
     void BitBtnEscClick();
     // The FTP side (ftpdownload.cpp).

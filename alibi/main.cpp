@@ -12,7 +12,6 @@
 #include "spinedit.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDate>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -234,8 +233,7 @@ void TForm1::ProgSerial()
 
 void TForm1::BFtpClick()
 {
-    m_program.fftp().CheckBoxDel->setChecked(false);
-    m_program.fftp().showForm();
+    m_program.fftp().showForDownload();
 }
 
 void TForm1::BitBtn1Click()
