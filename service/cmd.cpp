@@ -107,8 +107,7 @@ void TFcmd::loadFile(const QString &name)
 
 void TFcmd::BitBtn1Click()
 {
-    Tfftp &ftp = m_app.fftp();
-    ftp.exchange([&ftp] { ftp.NMFTP1->download(kIniFile, kIniFile); });
+    m_app.fftp().exchange([](FtpClient &ftp) { ftp.download(kIniFile, kIniFile); });
     // Whatever local copy exists now is shown: the module's, or an older one.
     if (!TextFile::exists(kIniFile))
         return;
@@ -130,8 +129,7 @@ void TFcmd::BitBtn2Click()
             // Not reported: the upload sends whatever file exists under that name.
         }
     }
-    Tfftp &ftp = m_app.fftp();
-    ftp.exchange([this, &ftp] { ftp.NMFTP1->upload(EditCmd->text(), kIniFile); });
+    m_app.fftp().exchange([this](FtpClient &ftp) { ftp.upload(EditCmd->text(), kIniFile); });
 }
 
 void TFcmd::BitBtn3Click()

@@ -86,7 +86,7 @@ Tfftp::Tfftp(ServiceTool &app)
             guarded([this] { NMFTP1ConnectionFailed(); }));
 }
 
-void Tfftp::exchange(const std::function<void()> &steps)
+void Tfftp::exchange(const std::function<void(FtpClient &)> &steps)
 {
     // A click handled while an exchange waits starts no second one: the
     // client drops it.
@@ -96,7 +96,7 @@ void Tfftp::exchange(const std::function<void()> &steps)
     settings.timeOut = 2000;
     settings.userId = Edit1->text();
     settings.password = Edit2->text();
-    NMFTP1->exchange(settings, steps);
+    NMFTP1->exchange(settings, [this, &steps] { steps(*NMFTP1); });
 }
 
 void Tfftp::setUserName(const QString &name)
@@ -107,7 +107,7 @@ void Tfftp::setUserName(const QString &name)
 void Tfftp::BitBtnOKClick()
 {
     Label3->setText(QStringLiteral("FTP Upload in progress"));
-    exchange([this] {
+    exchange([this](FtpClient &) {
         NMFTP1->upload(EditSW->text(), QStringLiteral("VQD.TMP"));
         NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
         NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));

@@ -29,8 +29,9 @@ public:
 
     // One FTP exchange on NMFTP1 (FtpClient::exchange) with the module's
     // address and the account fields, read afresh, and 2000 ms for each wait;
-    // the windows show nothing of a failed step.
-    void exchange(const std::function<void()> &steps);
+    // the windows show nothing of a failed step. The steps get the client to
+    // run their operations on.
+    void exchange(const std::function<void(FtpClient &)> &steps);
     // The version rule chooses the FTP user name.
     void setUserName(const QString &name);
 
