@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+namespace alibi {
+
 namespace {
 QLabel *infoLabel(QWidget *parent, const QString &text, const QRect &geometry)
 {
@@ -43,3 +45,5 @@ TFormInfo::TFormInfo(QWidget *parent)
     widenToWholeTexts(this);
     centreOnScreen(this);
 }
+
+} // namespace alibi

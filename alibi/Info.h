@@ -5,6 +5,8 @@
 class QGroupBox;
 class QLabel;
 
+namespace alibi {
+
 // The about box: shown modeless, hidden by its close box.
 class TFormInfo : public Form {
     Q_OBJECT
@@ -18,3 +20,5 @@ public:
     QLabel *Label15 = nullptr;
     QLabel *Image1 = nullptr;
 };
+
+} // namespace alibi

@@ -7,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     installGermanPlatformTexts(app);
-    AlibiReader reader(QCoreApplication::arguments());
+    alibi::AlibiReader reader(QCoreApplication::arguments());
     reader.start();
     return app.exec();
 }

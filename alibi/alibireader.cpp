@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+namespace alibi {
+
 AlibiReader::AlibiReader(const QStringList &arguments, const QString &programFile)
     : m_arguments(arguments)
     , m_programFile(programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile)
@@ -21,3 +23,5 @@ void AlibiReader::start()
 {
     m_form1->showForm();
 }
+
+} // namespace alibi

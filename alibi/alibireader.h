@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace alibi {
+
 class TForm1;
 class Tfftp;
 class TFormInfo;
@@ -39,3 +41,5 @@ private:
     std::unique_ptr<Tfftp> m_fftp;
     std::unique_ptr<TFormInfo> m_formInfo;
 };
+
+} // namespace alibi

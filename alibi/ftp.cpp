@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace alibi {
+
 namespace {
 
 constexpr int kFieldMax = 15;
@@ -124,6 +126,12 @@ Tfftp::Tfftp(AlibiReader &program, QWidget *parent)
     centreOnScreen(this);
 }
 
+void Tfftp::showForDownload()
+{
+    CheckBoxDel->setChecked(false);
+    showForm();
+}
+
 void Tfftp::FormShow()
 {
     ListBox1->clear();
@@ -135,3 +143,5 @@ void Tfftp::BitBtnEscClick()
 {
     close();
 }
+
+} // namespace alibi

@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-class AlibiReader;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -14,6 +13,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+
+namespace alibi {
+
+class AlibiReader;
 
 // The FTP download window: lists the module's record files and fetches one.
 // Shown modeless by the main window; its cancel button (or Esc) hides it.
@@ -42,6 +45,8 @@ public:
     FileDialogComponent SaveDialog1{FileDialogComponent::Kind::Save, this};
     FtpClient *NMFTP1;
 
+    // Shows the window with the delete box unticked, as the main window opens it.
+    void showForDownload();
     void FormShow();
     void BitBtnEscClick();
     // The FTP side (ftpdownload.cpp).
@@ -78,3 +83,5 @@ private:
     QStringList m_listed;
     std::chrono::milliseconds m_exchangeTimeout = kExchangeTimeout;
 };
+
+} // namespace alibi

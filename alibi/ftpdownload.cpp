@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace alibi {
+
 void Tfftp::setUpDownload()
 {
     using guard::guarded;
@@ -196,3 +198,5 @@ bool Tfftp::NMFTP1Failure(FtpClient::CmdType)
     failureBox(QStringLiteral("FTP download error"));
     return false;
 }
+
+} // namespace alibi

@@ -6,17 +6,17 @@ void Link::Timer1Timer()
 {
     if (TxDelay > 0) {
         --TxDelay;
-    } else if (ComState == 0 && !TxRequest.isEmpty()) {
+    } else if (ComState == LinkState::Idle && !TxRequest.isEmpty()) {
         TxBuf = TxRequest;
         TxRequest.clear();
-        ComState = 1;
+        ComState = LinkState::StartDue;
     }
     // The step of the present state runs whatever the quiet time: it only
     // decides when the next request may be taken.
     try {
-        if (ComState == 1)
+        if (ComState == LinkState::StartDue)
             Send_Start();
-        else if (ComState == 3)
+        else if (ComState == LinkState::TextDue)
             Send_Block();
     } catch (const std::exception &) {
         // Nothing is shown; the next write opens the port again.
@@ -29,15 +29,15 @@ void Link::Send_Start()
     switch (ComMode) {
     case 0:
         m_io.writeChar(ctl::STX);
-        ComState = 2;
+        ComState = LinkState::AwaitGoAhead;
         break;
     case 1:
         m_io.writeChar(ctl::SOH);
-        ComState = 2;
+        ComState = LinkState::AwaitGoAhead;
         break;
     case 2:
         m_io.writeChar(ctl::STX);
-        ComState = 3;
+        ComState = LinkState::TextDue;
         break;
     default:
         // An unknown framing sends nothing and stays here until the reset.
@@ -59,15 +59,15 @@ void Link::Send_Block()
     case 0:
         m_io.writeChar(ctl::DLE);
         m_io.writeChar(ctl::ETX);
-        ComState = 4;
+        ComState = LinkState::AwaitAck;
         break;
     case 1:
         m_io.writeChar(ctl::EOT);
-        ComState = 4;
+        ComState = LinkState::AwaitAck;
         break;
     case 2:
         m_io.writeChar(ctl::ETX);
-        ComState = 0;
+        ComState = LinkState::Idle;
         break;
     default:
         // No end is known for an unknown framing: the text goes out again on
@@ -104,20 +104,20 @@ void Link::receive(char c)
         Eval_Frame();
         break;
     case ctl::ENQ:
-        if (ComState == 2)
-            ComState = 3;
+        if (ComState == LinkState::AwaitGoAhead)
+            ComState = LinkState::TextDue;
         break;
     case ctl::ACK:
-        if (ComState == 4) {
-            ComState = 0;
+        if (ComState == LinkState::AwaitAck) {
+            ComState = LinkState::Idle;
             TxBuf.clear();
         }
         break;
     case ctl::DLE:
-        if (ComState == 2) {
-            ComState = 3;
-        } else if (ComState == 4) {
-            ComState = 0;
+        if (ComState == LinkState::AwaitGoAhead) {
+            ComState = LinkState::TextDue;
+        } else if (ComState == LinkState::AwaitAck) {
+            ComState = LinkState::Idle;
             TxBuf.clear();
         }
         break;
@@ -128,14 +128,14 @@ void Link::receive(char c)
 
 void Link::Eval_Frame()
 {
-    ComState = 0;
+    ComState = LinkState::Idle;
     TxBuf.clear();
-    m_io.evaluate();
+    m_io.frameReceived(RxBuf);
 }
 
 void Link::reset()
 {
-    ComState = 0;
+    ComState = LinkState::Idle;
     TxDelay = 0;
     TxRequest.clear();
     TxBuf.clear();

@@ -10,8 +10,8 @@ public:
     virtual ~LinkIo() = default;
     virtual void writeChar(char c) = 0;
     virtual void closePort() = 0;
-    // A frame has ended; the reply is in Link::RxBuf, which the evaluation may change.
-    virtual void evaluate() = 0;
+    // A frame has ended, with the link idle again; frame is what Link::RxBuf holds.
+    virtual void frameReceived(QByteArray frame) = 0;
 };
 
 namespace ctl {
@@ -23,6 +23,15 @@ constexpr char ENQ = 0x05;
 constexpr char ACK = 0x06;
 constexpr char DLE = 0x10;
 } // namespace ctl
+
+// Where the link stands with the request it sends.
+enum class LinkState : quint8 {
+    Idle = 0,         // ready to take a queued request
+    StartDue = 1,     // a request taken: its start character goes out on the next tick
+    AwaitGoAhead = 2, // start sent (modes 0, 1): waiting for DLE or ENQ
+    TextDue = 3,      // the request text goes out on the next tick
+    AwaitAck = 4,     // text sent (modes 0, 1): waiting for DLE or ACK
+};
 
 // The serial link to the scale: one state machine fed by 20 ms ticks and
 // received characters. It frames one queued request at a time in the framing
@@ -44,7 +53,7 @@ public:
     {
     }
 
-    quint8 ComState = 0;  // 0 idle, 1 start due, 2 wait for go-ahead, 3 text due, 4 wait for ack
+    LinkState ComState = LinkState::Idle;
     quint16 TxDelay = 0;  // quiet-time counter in ticks
     quint8 ComMode = 0;   // framing mode
     QByteArray TxRequest; // the one queued request; a new one replaces it

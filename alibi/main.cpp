@@ -12,7 +12,6 @@
 #include "spinedit.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDate>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -24,6 +23,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+namespace alibi {
 
 namespace {
 
@@ -150,7 +151,7 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::FormActivate()
 {
-    AutoMode = 0;
+    AutoMode = readout::kAttended;
     ExeDir = QFileInfo(m_program.programFile()).absolutePath();
     if (!ExeDir.endsWith(QLatin1Char('/')))
         ExeDir += QLatin1Char('/');
@@ -184,8 +185,8 @@ void TForm1::applyLetters()
     for (const QChar c : letters) {
         switch (c.unicode()) {
         case u'a':
-            AutoMode = 1;
-            queueRequest("401");
+            AutoMode = readout::kUnattended;
+            queueRequest(readout::kFirstRecord);
             Memo->clear();
             showMinimized();
             break;
@@ -232,8 +233,7 @@ void TForm1::ProgSerial()
 
 void TForm1::BFtpClick()
 {
-    m_program.fftp().CheckBoxDel->setChecked(false);
-    m_program.fftp().showForm();
+    m_program.fftp().showForDownload();
 }
 
 void TForm1::BitBtn1Click()
@@ -261,3 +261,5 @@ void TForm1::closePort()
 {
     ComPort->close();
 }
+
+} // namespace alibi

@@ -2,12 +2,12 @@
 
 #include "form.h"
 #include "link.h"
+#include "readout.h"
 #include "serialsettings.h"
 
 #include <QByteArray>
 #include <QString>
 
-class AlibiReader;
 class ComPort;
 class QFrame;
 class QLabel;
@@ -17,6 +17,10 @@ class QTimer;
 class QToolButton;
 class SpinEdit;
 
+namespace alibi {
+
+class AlibiReader;
+
 // The alibi reader's main window: the month and year fields, the record
 // display, the buttons, the serial port and the link to the scale. Its set-up
 // runs at every activation the form reports: the first one, and whenever the
@@ -25,11 +29,11 @@ class SpinEdit;
 // program.
 //
 // For the record handling:
-//   rxBuf()         the frame the link received last; the reply evaluation
-//                   reads and may change it (the link empties it only at the
-//                   next start character and at the reset).
-//   queueRequest(r) queues r for the link, replacing a request not yet taken.
-//   evaluateReply() runs at every frame end, after the link has gone idle.
+//   rxBuf()          the frame the link received last (the link empties it
+//                    only at the next start character and at the reset).
+//   queueRequest(r)  queues r for the link, replacing a request not yet taken.
+//   handleReply(r)   runs with the frame at every frame end, after the link
+//                    has gone idle: the read-out's next step.
 class TForm1 : public Form, private LinkIo {
     Q_OBJECT
 public:
@@ -60,7 +64,7 @@ public:
 
     void Show_Line(const QByteArray &s);
     void ShowAlibi(const QString &fileName);
-    void wr_alibi();
+    void wr_alibi(const readout::Step &step);
     void BShowClick();
     void BPrintClick();
     void FormActivate();
@@ -71,9 +75,9 @@ public:
     void ProgSerial();
     void Timer1Timer();
     void ComPortTriggerAvail(int count);
-    void evaluateReply();
+    void handleReply(const QByteArray &reply);
 
-    QByteArray &rxBuf() { return m_link.RxBuf; }
+    const QByteArray &rxBuf() const { return m_link.RxBuf; }
     void queueRequest(const QByteArray &request) { m_link.TxRequest = request; }
     Link &link() { return m_link; }
     AlibiReader &program() const { return m_program; }
@@ -84,9 +88,11 @@ protected:
 private:
     void writeChar(char c) override;
     void closePort() override;
-    void evaluate() override { evaluateReply(); }
+    void frameReceived(QByteArray frame) override { handleReply(frame); }
     void applyLetters();
 
     AlibiReader &m_program;
     Link m_link;
 };
+
+} // namespace alibi

@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "opendialog.h"
 #include "printjob.h"
+#include "readout.h"
 #include "recordprint.h"
 #include "spinedit.h"
 #include "text8.h"
@@ -16,23 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 
+namespace alibi {
+
 namespace {
 
 constexpr char kNoData[] = "Keine Daten vorhanden!";
 constexpr char kEndShown[] = "Ende";
-
-// Requests of the read-out.
-constexpr char kFirstRecord[] = "401";
-constexpr char kNextRecord[] = "400";
-constexpr char kCloseReadOut[] = "41";
-
-constexpr char kRecordReply[] = "40";
-constexpr char kCloseReply[] = "41";
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 
@@ -67,44 +57,36 @@ void TForm1::ShowAlibi(const QString &fileName)
     show();
 }
 
-void TForm1::wr_alibi()
+void TForm1::wr_alibi(const readout::Step &step)
 {
-    QByteArray &body = rxBuf();
-    body.remove(0, 2);
-
-    // A reply of the bare code "40" carries no record either: it ends the
-    // read-out like the end marker, so it does not stall.
-    if (body.isEmpty() || !isDigit(body.at(0))) {
+    if (step.reply == readout::Reply::Record) {
+        // The record is on disk before it is shown and before the next one is
+        // asked for; a failure raises here and the read-out stops.
+        AlibiName = text8::toQString(monthlyFileName(step.record));
+        storeRecord(AlibiName, step.record);
+        Show_Line(step.record);
+        if (!step.title.isEmpty())
+            setApplicationTitle(text8::toQString(step.title));
+    } else {
         Memo->appendPlainText(QString::fromLatin1(kEndShown));
-        queueRequest(kCloseReadOut);
-        if (AutoMode != 0)
-            AutoMode = 2;
-        return;
     }
-
-    // The record is on disk before it is shown and before the next one is
-    // asked for; a failure raises here and the read-out stops.
-    AlibiName = text8::toQString(monthlyFileName(body));
-    storeRecord(AlibiName, body);
-
-    Show_Line(body);
-    if (AutoMode != 0)
-        setApplicationTitle(QStringLiteral("T47_MEM ") + text8::toQString(body.left(6)));
-    queueRequest(kNextRecord);
+    queueRequest(step.request);
+    AutoMode = step.autoMode;
 }
 
-void TForm1::evaluateReply()
+void TForm1::handleReply(const QByteArray &reply)
 {
-    if (rxBuf().startsWith(kRecordReply))
-        wr_alibi();
-    // After a record the code is gone, so this looks at what followed it.
-    if (AutoMode == 2 && rxBuf().startsWith(kCloseReply))
+    const readout::Step step = readout::replyStep(reply, AutoMode);
+    m_link.RxBuf.remove(0, step.codeTaken);
+    if (step.reply != readout::Reply::Other)
+        wr_alibi(step);
+    if (step.endProgram)
         close();
 }
 
 void TForm1::BSerClick()
 {
-    queueRequest(kFirstRecord);
+    queueRequest(readout::kFirstRecord);
     Memo->clear();
 }
 
@@ -139,3 +121,5 @@ void TForm1::BPrintClick()
     PrintJob job(&printer);
     printRecordDisplay(job, AlibiName, lines);
 }
+
+} // namespace alibi

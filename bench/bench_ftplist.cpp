@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace alibi;
+
 namespace {
 
 [[noreturn]] void die(const QString &what)

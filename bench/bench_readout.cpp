@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <cstdio>
 
+using namespace alibi;
+
 namespace {
 
 constexpr int kRecords = 200;

@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace service;
+
 namespace {
 
 constexpr int kTimeoutMs = 5000;
@@ -119,7 +121,7 @@ int main(int argc, char *argv[])
         die("cannot bind the simulated module (run inside scripts/netns)");
 
     ServiceTool tool({QStringLiteral("VQD_en")}, Edition::English, ServiceSettings{});
-    TForm1 &form = *tool.Form1;
+    TForm1 &form = tool.Form1();
     tool.start();
     {
         EventWait found(kTimeoutMs);

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace alibi;
+
 namespace {
 
 constexpr int kRecords = 65535;

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace service;
+
 namespace {
 
 [[noreturn]] void fail(const char *what, const QByteArray &datagram)
@@ -63,7 +65,7 @@ struct Harness {
             std::exit(1);
         }
         // Connected after the window's own handler, so it fires once that has run.
-        QObject::connect(tool->Form1->NMUDP1, &UdpComponent::dataReceived,
+        QObject::connect(tool->Form1().NMUDP1, &UdpComponent::dataReceived,
                          [this](int, const QString &, int) {
                              ++delivered;
                              if (wait)
@@ -101,7 +103,7 @@ void checkPureRules(const QByteArray &d, bool discovery, bool versionQuery)
 // Sends the datagram to the window's bound port and checks what its handler did.
 void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQuery)
 {
-    TForm1 &f = *h.tool->Form1;
+    TForm1 &f = h.tool->Form1();
     const int port = discovery ? dispatch::kDiscoveryPort : 187;
     if (f.NMUDP1->localPort() != port)
         f.NMUDP1->setLocalPort(port);
@@ -110,7 +112,7 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
         f.DispMemo->clear();
     if (f.ComboBoxIP->count() > kMaxListed)
         f.ComboBoxIP->clear();
-    h.tool->FormMAC->hide();
+    h.tool->FormMAC().hide();
 
     const QByteArray recBefore = f.RecStr;
     const int charsBefore = f.DispMemo->document()->characterCount();
@@ -138,7 +140,7 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
     check(shown == (r == dispatch::Route::Response), "response list and route disagree", d);
     const bool listed = f.ComboBoxIP->count() != listedBefore;
     check(listed == (r == dispatch::Route::Discovered), "IP list and route disagree", d);
-    check(h.tool->FormMAC->isVisible() == (r == dispatch::Route::MacAddress),
+    check(h.tool->FormMAC().isVisible() == (r == dispatch::Route::MacAddress),
           "MAC window and route disagree", d);
 
     const bool g = dispatch::versionLetterIsG(got);
@@ -150,13 +152,13 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
         [[fallthrough]];
     case dispatch::Route::Version:
         check(f.Firmware1->isEnabled() == g, "firmware entry does not follow the version", d);
-        check(h.tool->fftp->Edit1->text() == (g ? QStringLiteral("A") : QStringLiteral("B")),
+        check(h.tool->fftp().Edit1->text() == (g ? QStringLiteral("A") : QStringLiteral("B")),
               "FTP user does not follow the version", d);
         check(f.VersionQuery == versionQuery, "the version rule changed the version query", d);
         break;
     case dispatch::Route::IpSettings: {
         const commands::IpSettings s = commands::splitIpReply(got);
-        const TFormIP &ip = *h.tool->FormIP;
+        const TFormIP &ip = h.tool->FormIP();
         check(ip.EditIP->text() == text8::toQString(s.ip) &&
                   ip.EditMask->text() == text8::toQString(s.mask) &&
                   ip.EditGate->text() == text8::toQString(s.gate),
@@ -165,7 +167,7 @@ void checkWindow(Harness &h, const QByteArray &d, bool discovery, bool versionQu
     }
     case dispatch::Route::MacAddress:
         check(f.RecStr == got.mid(2), "the MAC window did not take its text from the reply", d);
-        check(h.tool->FormMAC->EditMACa->text() == text8::toQString(got.mid(2)),
+        check(h.tool->FormMAC().EditMACa->text() == text8::toQString(got.mid(2)),
               "MAC field differs from the reply", d);
         break;
     case dispatch::Route::Drop:

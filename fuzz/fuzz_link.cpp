@@ -41,17 +41,16 @@ public:
         ++sentThisStep;
     }
     void closePort() override { ++closes; }
-    void evaluate() override
+    void frameReceived(QByteArray frame) override
     {
         // The link is idle and has dropped the request before the evaluation runs.
-        check(link->ComState == 0);
+        check(link->ComState == LinkState::Idle);
         check(link->TxBuf.isEmpty());
-        check(!hasControl(link->RxBuf));
-        // Behave like the reply evaluation: take the code, queue the next request.
-        if (link->RxBuf.startsWith("40")) {
-            link->RxBuf.remove(0, 2);
+        check(frame == link->RxBuf);
+        check(!hasControl(frame));
+        // Behave like the reply evaluation: queue the next request.
+        if (frame.startsWith("40"))
             link->TxRequest = "400";
-        }
     }
 };
 
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     link.ComMode = quint8(data[0] % 5); // 3 and 4: unknown framings
     for (size_t i = 1; i < size; ++i) {
         io.sentThisStep = 0;
-        const quint8 before = link.ComState;
+        const LinkState before = link.ComState;
         if (data[i] != 0xFF || i + 1 >= size) {
             try {
                 link.receive(char(data[i]));
@@ -88,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // every character doubled and its end.
             check(io.sentThisStep <= 2 * Link::kMaxRequest + 2);
             if (link.ComMode > 2)
-                check(io.sentThisStep == 0 || before == 3);
+                check(io.sentThisStep == 0 || before == LinkState::TextDue);
             if (io.closes != closes)
-                check(link.ComState == before || before == 0);
+                check(link.ComState == before || before == LinkState::Idle);
             break;
         }
         case 1: {
@@ -104,15 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         default:
             link.reset();
-            check(link.ComState == 0 && link.TxDelay == 0 && link.RxBuf.isEmpty());
+            check(link.ComState == LinkState::Idle && link.TxDelay == 0 && link.RxBuf.isEmpty());
             break;
         }
-        check(link.ComState <= 4);
+        check(quint8(link.ComState) <= 4);
         check(link.TxDelay <= Link::kQuietAfterRequest);
         check(!hasControl(link.RxBuf));
         // Only an unknown framing can leave the link waiting to send its start.
         if (link.ComMode <= 2)
-            check(link.ComState != 1 || io.failAfter != -1 || io.closes > 0);
+            check(link.ComState != LinkState::StartDue || io.failAfter != -1 || io.closes > 0);
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace service {
+
 TFormInfo::TFormInfo()
 {
     setWindowTitle(QStringLiteral("Info"));
@@ -44,3 +46,5 @@ void TFormInfo::BitBtn1Click()
 {
     close();
 }
+
+} // namespace service

@@ -4,6 +4,8 @@
 
 class QPushButton;
 
+namespace service {
+
 // The about box.
 class TFormInfo : public Form {
     Q_OBJECT
@@ -14,3 +16,5 @@ public:
 
     QPushButton *BitBtn1;
 };
+
+} // namespace service

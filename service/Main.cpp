@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace service {
+
 using guard::guarded;
 
 TForm1::TForm1(ServiceTool &app)
@@ -172,6 +174,28 @@ int TForm1::radioIndex() const
     return RadioGroup1Items->checkedId();
 }
 
+QString TForm1::moduleAddress() const
+{
+    return ComboBoxIP->currentText();
+}
+
+void TForm1::setModuleAddress(const QString &address)
+{
+    ComboBoxIP->setEditText(address);
+}
+
+QByteArray TForm1::dropReplyCode()
+{
+    RecStr.remove(0, 2);
+    return RecStr;
+}
+
+void TForm1::markMacAddressProgrammed()
+{
+    MACAdresse1->setCheckable(true);
+    MACAdresse1->setChecked(true);
+}
+
 void TForm1::FormShow()
 {
     NMUDP1->RemoteHost = ComboBoxIP->currentText();
@@ -227,10 +251,10 @@ void TForm1::NMUDP1DataReceived(int NumberBytes, const QString &FromIP, int)
         Version(RecStr);
         return;
     case dispatch::Route::IpSettings:
-        m_app.FormIP->Actual(RecStr);
+        m_app.FormIP().Actual(RecStr);
         return;
     case dispatch::Route::MacAddress:
-        m_app.FormMAC->showForm();
+        m_app.FormMAC().showForm();
         return;
     case dispatch::Route::Response:
         DispMemo->appendPlainText(text8::toQString(RecStr));
@@ -242,7 +266,7 @@ void TForm1::Version(const QByteArray &reply)
 {
     const bool g = dispatch::versionLetterIsG(reply);
     Firmware1->setEnabled(g);
-    m_app.fftp->Edit1->setText(g ? QStringLiteral("A") : QStringLiteral("B"));
+    m_app.fftp().setUserName(g ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
 void TForm1::SpinEditWNrChange()
@@ -268,9 +292,15 @@ void TForm1::BitBtn1Click()
 
 void TForm1::IPAdresse1Click()
 {
-    m_app.FormIP->showForm();
+    m_app.FormIP().showForm();
 }
 
+// Shows no window: the firmware upload window is never shown. The entry asks
+// the module in the address field for its version instead. With VersionQuery
+// set, the reply goes to the version rule (Version), which chooses the FTP
+// user name the configuration-file exchanges log in with ("A" for a module
+// whose version letter is "G", else "B") and enables this entry for such a
+// module only.
 void TForm1::Firmware1Click()
 {
     DataSend("F0", 0);
@@ -279,7 +309,7 @@ void TForm1::Firmware1Click()
 
 void TForm1::INIDatei1Click()
 {
-    m_app.Fcmd->showForm();
+    m_app.Fcmd().showForm();
 }
 
 void TForm1::MACAdresse1Click()
@@ -289,10 +319,12 @@ void TForm1::MACAdresse1Click()
 
 void TForm1::Info1Click()
 {
-    m_app.FormInfo->showForm();
+    m_app.FormInfo().showForm();
 }
 
 void TForm1::ButClrClick()
 {
     DispMemo->clear();
 }
+
+} // namespace service

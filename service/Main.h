@@ -14,9 +14,12 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class ServiceTool;
 class SpinEdit;
 class UdpComponent;
+
+namespace service {
+
+class ServiceTool;
 
 // The main window: module address, command port, scale number, frequency
 // channel, pretare, the action group with "Execute", and the response list.
@@ -41,7 +44,7 @@ public:
     void MACAdresse1Click();
     void FormShow();
 
-    // Controls and components other windows read and write.
+    // Controls and components.
     QComboBox *ComboBoxIP;
     SpinEdit *SpinEditPRem;
     SpinEdit *SpinEditWNr;
@@ -70,6 +73,15 @@ public:
     // The selected action index (0 to 9).
     int radioIndex() const;
 
+    // The module's address: the host of every UDP send and FTP connection.
+    QString moduleAddress() const;
+    void setModuleAddress(const QString &address);
+    // Drops the two-character reply code from the last reply, which keeps the
+    // shortened text, and returns that text.
+    QByteArray dropReplyCode();
+    // Gives the MAC-address menu entry its check mark once an address is programmed.
+    void markMacAddressProgrammed();
+
 private:
     void buildForm();
     void wire();
@@ -77,3 +89,5 @@ private:
     ServiceTool &m_app;
     QLabel *m_labels[6] = {};
 };
+
+} // namespace service

@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
 #else
     constexpr Edition edition = Edition::English;
 #endif
-    ServiceTool tool(QCoreApplication::arguments(), edition);
+    service::ServiceTool tool(QCoreApplication::arguments(), edition);
     tool.start();
     return app.exec();
 }

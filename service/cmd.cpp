@@ -1,6 +1,7 @@
 #include "cmd.h"
 
 #include "Main.h"
+#include "configtext.h"
 #include "controllook.h"
 #include "dialogs.h"
 #include "ftp.h"
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
+
+namespace service {
 
 TFcmd::TFcmd(ServiceTool &app)
     : m_app(app)
@@ -78,19 +81,7 @@ QStringList TFcmd::lines() const
 {
     // Not toPlainText(): it turns every no-break space into a space. The raw
     // text keeps each character and marks line breaks with separators of its own.
-    QString text = Memo1->document()->toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
-    if (text.isEmpty())
-        return {};
-    QStringList result = text.split(QLatin1Char('\n'));
-    // After a final line break the caret waits on an empty line that is no
-    // line of the file; otherwise each Enter at the end would add one.
-    if (text.endsWith(QLatin1Char('\n')))
-        result.removeLast();
-    return result;
+    return configtext::lines(Memo1->document()->toRawText());
 }
 
 void TFcmd::loadFile(const QString &name)
@@ -116,8 +107,7 @@ void TFcmd::loadFile(const QString &name)
 
 void TFcmd::BitBtn1Click()
 {
-    Tfftp &ftp = *m_app.fftp;
-    ftp.exchange([&ftp] { ftp.NMFTP1->download(kIniFile, kIniFile); });
+    m_app.fftp().exchange([](FtpClient &ftp) { ftp.download(kIniFile, kIniFile); });
     // Whatever local copy exists now is shown: the module's, or an older one.
     if (!TextFile::exists(kIniFile))
         return;
@@ -139,8 +129,7 @@ void TFcmd::BitBtn2Click()
             // Not reported: the upload sends whatever file exists under that name.
         }
     }
-    Tfftp &ftp = *m_app.fftp;
-    ftp.exchange([this, &ftp] { ftp.NMFTP1->upload(EditCmd->text(), kIniFile); });
+    m_app.fftp().exchange([this](FtpClient &ftp) { ftp.upload(EditCmd->text(), kIniFile); });
 }
 
 void TFcmd::BitBtn3Click()
@@ -158,7 +147,7 @@ void TFcmd::BitBtn3Click()
 
 void TFcmd::SpeedButton1Click()
 {
-    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
     dialog.Filter = tr("INI-File (*.ini)|*.INI");
     dialog.Title = tr("Select INI-File");
     dialog.FileName = QStringLiteral("*.INI");
@@ -168,3 +157,5 @@ void TFcmd::SpeedButton1Click()
     EditCmd->setText(dialog.FileName);
     loadFile(EditCmd->text());
 }
+
+} // namespace service

@@ -8,6 +8,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+
+namespace service {
+
 class ServiceTool;
 
 // The configuration-file window: the module's "VQD.INI" as editable text,
@@ -40,3 +43,5 @@ private:
 
     ServiceTool &m_app;
 };
+
+} // namespace service

@@ -7,13 +7,14 @@
 #include "servicetool.h"
 #include "typinglimit.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+
+namespace service {
 
 using guard::guarded;
 
@@ -85,28 +86,33 @@ Tfftp::Tfftp(ServiceTool &app)
             guarded([this] { NMFTP1ConnectionFailed(); }));
 }
 
-void Tfftp::exchange(const std::function<void()> &steps)
+void Tfftp::exchange(const std::function<void(FtpClient &)> &steps)
 {
     // A click handled while an exchange waits starts no second one: the
     // client drops it.
     FtpClient::Settings settings;
-    settings.host = m_app.Form1->ComboBoxIP->currentText();
+    settings.host = m_app.Form1().moduleAddress();
     settings.port = 21;
     settings.timeOut = m_exchangeTimeout;
     settings.userId = Edit1->text();
     settings.password = Edit2->text();
-    NMFTP1->exchange(settings, steps);
+    NMFTP1->exchange(settings, [this, &steps] { steps(*NMFTP1); });
+}
+
+void Tfftp::setUserName(const QString &name)
+{
+    Edit1->setText(name);
 }
 
 void Tfftp::BitBtnOKClick()
 {
     Label3->setText(QStringLiteral("FTP Upload in progress"));
-    exchange([this] {
+    exchange([this](FtpClient &) {
         NMFTP1->upload(EditSW->text(), QStringLiteral("VQD.TMP"));
         NMFTP1->deleteFile(QStringLiteral("VQD_G1.EXE"));
         NMFTP1->rename(QStringLiteral("VQD.TMP"), QStringLiteral("VQD_G1.EXE"));
         NMFTP1->quit();
-        m_app.Form1->DataSend("FF", 0);
+        m_app.Form1().DataSend("FF", 0);
         close();
     });
 }
@@ -118,7 +124,7 @@ void Tfftp::NMFTP1ConnectionFailed()
 
 void Tfftp::SpeedButton1Click()
 {
-    FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
+    FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
     dialog.Filter = tr("Software-Module (vqd*.exe)|VQD*.EXE");
     dialog.Title = tr("Select Software-Module", "dialog title");
     dialog.FileName = QStringLiteral("VQD*.EXE");
@@ -131,3 +137,5 @@ void Tfftp::BitBtnEscClick()
 {
     close();
 }
+
+} // namespace service

@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+
+namespace service {
+
 class ServiceTool;
 
 // The FTP window: holds the module's FTP account fields, which every FTP
@@ -26,9 +29,12 @@ public:
     void NMFTP1ConnectionFailed();
 
     // One FTP exchange on NMFTP1 (FtpClient::exchange) with the module's
-    // address, the account fields, read afresh, and exchangeTimeout() for
-    // each wait; the windows show nothing of a failed step.
-    void exchange(const std::function<void()> &steps);
+    // address and the account fields, read afresh, and exchangeTimeout() for
+    // each wait; the windows show nothing of a failed step. The steps get the
+    // client to run their operations on.
+    void exchange(const std::function<void(FtpClient &)> &steps);
+    // The version rule chooses the FTP user name.
+    void setUserName(const QString &name);
 
     // Each wait of an exchange; the module answers well within it.
     static constexpr std::chrono::milliseconds kExchangeTimeout{2000};
@@ -52,3 +58,5 @@ private:
     ServiceTool &m_app;
     std::chrono::milliseconds m_exchangeTimeout = kExchangeTimeout;
 };
+
+} // namespace service

@@ -9,13 +9,14 @@
 #include "text8.h"
 #include "typinglimit.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+
+namespace service {
 
 using guard::guarded;
 
@@ -77,7 +78,7 @@ TFormIP::TFormIP(ServiceTool &app)
 
 void TFormIP::FormActivate()
 {
-    m_app.Form1->DataSend("F6", 0);
+    m_app.Form1().DataSend("F6", 0);
 }
 
 void TFormIP::Actual(const QByteArray &reply)
@@ -90,11 +91,11 @@ void TFormIP::Actual(const QByteArray &reply)
 
 void TFormIP::BitBtn1Click()
 {
-    m_app.Form1->DataSend(commands::ipChangeCommand(text8::fromQString(EditIP->text()),
-                                                    text8::fromQString(EditMask->text()),
-                                                    text8::fromQString(EditGate->text())),
-                          0);
-    m_app.Form1->ComboBoxIP->setEditText(EditIP->text());
+    m_app.Form1().DataSend(commands::ipChangeCommand(text8::fromQString(EditIP->text()),
+                                                     text8::fromQString(EditMask->text()),
+                                                     text8::fromQString(EditGate->text())),
+                           0);
+    m_app.Form1().setModuleAddress(EditIP->text());
     close();
 }
 
@@ -102,3 +103,5 @@ void TFormIP::BitBtn2Click()
 {
     close();
 }
+
+} // namespace service

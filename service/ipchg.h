@@ -8,6 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace service {
+
 class ServiceTool;
 
 // Reads the module's IP address, netmask and gateway, and writes new ones.
@@ -35,3 +38,5 @@ public:
 private:
     ServiceTool &m_app;
 };
+
+} // namespace service

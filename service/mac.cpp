@@ -10,12 +10,13 @@
 #include "text8.h"
 #include "textfile.h"
 
-#include <QAction>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+
+namespace service {
 
 using guard::guarded;
 
@@ -74,9 +75,7 @@ TFormMAC::TFormMAC(ServiceTool &app)
 
 void TFormMAC::FormShow()
 {
-    QByteArray &rec = m_app.Form1->RecStr;
-    rec.remove(0, 2);
-    EditMACa->setText(text8::toQString(rec));
+    EditMACa->setText(text8::toQString(m_app.Form1().dropReplyCode()));
     ButtonMAC1->setEnabled(QFile::exists(m_app.settings().macPoolFile));
 }
 
@@ -120,7 +119,7 @@ void TFormMAC::ButtonMAC1Click()
 void TFormMAC::BitBtnMACClick()
 {
     const QByteArray address = text8::fromQString(EditMACn->text()).left(24);
-    m_app.Form1->DataSend("F4" + address, 0);
+    m_app.Form1().DataSend("F4" + address, 0);
     QString notRecorded;
     if (m_poolRead) {
         // MacCount moves on only once the file holds the new counter, so the
@@ -140,8 +139,7 @@ void TFormMAC::BitBtnMACClick()
                               .arg(path, QString::number(e.code()), text8::toQString(address));
         }
     }
-    m_app.Form1->MACAdresse1->setCheckable(true);
-    m_app.Form1->MACAdresse1->setChecked(true);
+    m_app.Form1().markMacAddressProgrammed();
     close();
     if (!notRecorded.isEmpty())
         throw PlatformError(notRecorded);
@@ -151,3 +149,5 @@ void TFormMAC::EditMACnChange()
 {
     BitBtnMAC->setEnabled(true);
 }
+
+} // namespace service

@@ -4,6 +4,9 @@
 
 class QLineEdit;
 class QPushButton;
+
+namespace service {
+
 class ServiceTool;
 
 // Shows the module's MAC address and programs a new one, from the address
@@ -31,3 +34,5 @@ private:
     // The pool is rewritten only from values read from it in this run.
     bool m_poolRead = false;
 };
+
+} // namespace service

@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QStyle>
 
+namespace service {
+
 ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceSettings settings)
     : m_arguments(arguments)
     , m_settings(std::move(settings))
@@ -21,29 +23,21 @@ ServiceTool::ServiceTool(const QStringList &arguments, Edition edition, ServiceS
 {
     setApplicationTitle(m_edition->applicationTitle);
     m_form1 = std::make_unique<TForm1>(*this);
-    Form1 = m_form1.get();
     m_formIP = std::make_unique<TFormIP>(*this);
-    FormIP = m_formIP.get();
     m_fftp = std::make_unique<Tfftp>(*this);
-    fftp = m_fftp.get();
     m_formInfo = std::make_unique<TFormInfo>();
-    FormInfo = m_formInfo.get();
     m_fcmd = std::make_unique<TFcmd>(*this);
-    Fcmd = m_fcmd.get();
     m_formMAC = std::make_unique<TFormMAC>(*this);
-    FormMAC = m_formMAC.get();
     // The main window's icon is the program's; the about box and the
     // configuration-file window share it, the FTP and MAC-address windows
     // have their own.
     const QIcon programIcon = standardIcon(QStyle::SP_ComputerIcon);
-    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormInfo),
-                            static_cast<QWidget *>(Fcmd)})
+    for (QWidget *window : std::initializer_list<QWidget *>{&Form1(), &FormInfo(), &Fcmd()})
         window->setWindowIcon(programIcon);
-    fftp->setWindowIcon(standardIcon(QStyle::SP_DriveNetIcon));
-    FormMAC->setWindowIcon(standardIcon(QStyle::SP_DriveHDIcon));
-    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(FormIP),
-                            static_cast<QWidget *>(fftp), static_cast<QWidget *>(FormInfo),
-                            static_cast<QWidget *>(Fcmd)})
+    fftp().setWindowIcon(standardIcon(QStyle::SP_DriveNetIcon));
+    FormMAC().setWindowIcon(standardIcon(QStyle::SP_DriveHDIcon));
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&Form1(), &FormIP(), &fftp(), &FormInfo(), &Fcmd()})
         centreOnScreen(window); // the MAC-address window keeps a place of its own
 }
 
@@ -51,10 +45,12 @@ ServiceTool::~ServiceTool() = default;
 
 void ServiceTool::start()
 {
-    Form1->show();
+    Form1().show();
 }
 
 QString ServiceTool::firstParameter() const
 {
     return m_arguments.size() > 1 ? m_arguments.at(1) : QString();
 }
+
+} // namespace service

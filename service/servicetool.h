@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace service {
+
 class TForm1;
 class TFormIP;
 class Tfftp;
@@ -35,12 +37,12 @@ public:
     // The PC's clock; tests put a fixed one in.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    TForm1 *Form1 = nullptr;
-    TFormIP *FormIP = nullptr;
-    Tfftp *fftp = nullptr;
-    TFormInfo *FormInfo = nullptr;
-    TFcmd *Fcmd = nullptr;
-    TFormMAC *FormMAC = nullptr;
+    TForm1 &Form1() const { return *m_form1; }
+    TFormIP &FormIP() const { return *m_formIP; }
+    Tfftp &fftp() const { return *m_fftp; }
+    TFormInfo &FormInfo() const { return *m_formInfo; }
+    TFcmd &Fcmd() const { return *m_fcmd; }
+    TFormMAC &FormMAC() const { return *m_formMAC; }
 
 private:
     QStringList m_arguments;
@@ -54,3 +56,5 @@ private:
     std::unique_ptr<TFcmd> m_fcmd;
     std::unique_ptr<TFormMAC> m_formMAC;
 };
+
+} // namespace service

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
-    <name>TForm1</name>
+    <name>service::TForm1</name>
     <message>
         <source>IP-Address</source>
         <translation>IP-Adresse</translation>
@@ -85,7 +85,7 @@
     </message>
 </context>
 <context>
-    <name>TFormIP</name>
+    <name>service::TFormIP</name>
     <message>
         <source>change IP-address</source>
         <translation>IP-Adresse in Baugruppe ändern</translation>
@@ -136,7 +136,7 @@
     </message>
 </context>
 <context>
-    <name>Tfftp</name>
+    <name>service::Tfftp</name>
     <message>
         <source>Select Software-Module</source>
         <comment>dialog title</comment>
@@ -172,7 +172,7 @@
     </message>
 </context>
 <context>
-    <name>TFcmd</name>
+    <name>service::TFcmd</name>
     <message>
         <source>Edit INI-File</source>
         <translation>Init-Datei bearbeiten</translation>
@@ -203,7 +203,7 @@
     </message>
 </context>
 <context>
-    <name>TFormInfo</name>
+    <name>service::TFormInfo</name>
     <message>
         <source>Service-Tool for Ordavin Velquard device</source>
         <translation>Service-Programm für Ordavin Velquard</translation>
@@ -218,7 +218,7 @@
     </message>
 </context>
 <context>
-    <name>TFormMAC</name>
+    <name>service::TFormMAC</name>
     <message>
         <source>The MAC address pool file %1 holds no valid address</source>
         <translation>Die MAC-Adressliste %1 enthält keine gültige Adresse</translation>

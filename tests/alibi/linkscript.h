@@ -59,5 +59,5 @@ public:
         sent.append(c);
     }
     void closePort() override { ++closes; }
-    void evaluate() override { frames << link->RxBuf; }
+    void frameReceived(QByteArray frame) override { frames << frame; }
 };

@@ -26,6 +26,8 @@
 
 #include <chrono>
 
+using namespace alibi;
+
 using namespace sample;
 using namespace std::chrono_literals;
 

@@ -29,6 +29,8 @@
 
 #include <optional>
 
+using namespace alibi;
+
 using namespace sample;
 
 namespace {
@@ -73,6 +75,8 @@ private slots:
     void replies();
     void unattendedEnd_data();
     void unattendedEnd();
+    void dataWithoutAStartJoinsWhatIsLeft_data();
+    void dataWithoutAStartJoinsWhatIsLeft();
     void recordThatCannotBeStored();
     void storingFailsWithItsCause_data();
     void storingFailsWithItsCause();
@@ -216,8 +220,7 @@ void TestAlibiRecords::replies()
     startReader();
     const QString title = applicationTitle();
     for (const QByteArray &reply : replies) {
-        form().rxBuf() = reply;
-        form().evaluateReply();
+        form().handleReply(reply);
     }
     QCOMPARE(display(), shown);
     QCOMPARE(form().link().TxRequest, queued);
@@ -255,13 +258,43 @@ void TestAlibiRecords::unattendedEnd()
     startReader();
     form().AutoMode = 1;
     for (const QByteArray &reply : replies) {
-        form().rxBuf() = reply;
-        form().evaluateReply();
+        form().handleReply(reply);
     }
     QCOMPARE(int(form().AutoMode), autoMode);
     QCOMPARE(form().isVisible(), !closed);
     if (replies.first().size() > 3)
         QCOMPARE(applicationTitle(), QStringLiteral("T47_MEM 000123"));
+}
+
+// The read-out takes the reply code off the received frame. Data the scale
+// sends on without a start character joins what is left, so its frame end
+// does not evaluate the same reply a second time.
+void TestAlibiRecords::dataWithoutAStartJoinsWhatIsLeft_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QByteArray>("stored");
+
+    QTest::newRow("after a record") << "40" + kPlain << QStringList{kPlainShown} << lines({kPlain});
+    QTest::newRow("after the end marker")
+        << QByteArray("40E") << QStringList{"Ende"} << QByteArray();
+}
+
+void TestAlibiRecords::dataWithoutAStartJoinsWhatIsLeft()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QStringList, shown);
+    QFETCH(QByteArray, stored);
+
+    writeSettings(2); // bare STX/ETX: the frame ends are not answered
+    startReader();
+    Link &link = form().link();
+    for (const char c : ctl::STX + frame + ctl::ETX + "1" + ctl::ETX)
+        link.receive(c);
+    QCOMPARE(display(), shown);
+    QCOMPARE(link.RxBuf, frame.mid(2) + "1");
+    const QString dec = work(QStringLiteral("T47_1226.MEM"));
+    QCOMPARE(QFile::exists(dec) ? readAll(dec) : QByteArray(), stored);
 }
 
 void TestAlibiRecords::recordThatCannotBeStored()
@@ -270,8 +303,7 @@ void TestAlibiRecords::recordThatCannotBeStored()
     QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("T47_1226.MEM")));
     startReader();
     form().queueRequest(QByteArray());
-    form().rxBuf() = "40" + kPlain;
-    guard::run([&] { form().evaluateReply(); });
+    guard::run([&] { form().handleReply("40" + kPlain); });
 
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.first().icon, Dialogs::Icon::Error);
@@ -361,8 +393,7 @@ void TestAlibiRecords::storingFailsWithItsCause()
             limit.emplace(before.first().size() + kPlain.size() + 2 + 15);
         for (const QByteArray &reply : replies) {
             form().queueRequest(QByteArray()); // the link has taken what was asked for
-            form().rxBuf() = reply;
-            guard::run([&] { form().evaluateReply(); });
+            guard::run([&] { form().handleReply(reply); });
         }
     }
 

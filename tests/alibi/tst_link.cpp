@@ -221,7 +221,7 @@ private slots:
         QFETCH(bool, quietRestarted);
         QFETCH(QString, sent);
         Harness h(0);
-        h.link.ComState = quint8(stateBefore);
+        h.link.ComState = LinkState(stateBefore);
         h.link.TxDelay = 55;
         h.link.RxBuf = "ab";
         h.link.TxBuf = "401";
@@ -256,7 +256,7 @@ private slots:
         h.link.TxRequest = "401";
         for (const QString &s : before)
             h.step(s);
-        const int state = h.link.ComState == 0 ? 1 : h.link.ComState;
+        const int state = h.link.ComState == LinkState::Idle ? 1 : int(h.link.ComState);
         h.io.failAfter = goodWrites;
         h.step("T");
         QCOMPARE(h.io.closes, 1);

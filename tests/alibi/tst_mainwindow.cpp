@@ -28,6 +28,8 @@
 #include <QtTest>
 #include <memory>
 
+using namespace alibi;
+
 namespace {
 
 using Recorded = QList<int>; // port number, baud, data bits, parity, stop bits

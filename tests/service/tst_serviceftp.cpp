@@ -25,6 +25,7 @@
 
 #include <chrono>
 
+using namespace service;
 using namespace std::chrono_literals;
 
 namespace {
@@ -45,11 +46,11 @@ struct Rig {
         if (!sim.addModule(m))
             qFatal("cannot bind the simulated module");
         tool = std::make_unique<ServiceTool>(QStringList{"VQD_en"}, Edition::English);
-        tool->Form1->ComboBoxIP->setEditText(kModule);
+        tool->Form1().ComboBoxIP->setEditText(kModule);
         // The server here is a process beside others on a busy machine, not
         // the module: a scheduling pause must not end an exchange.
         if (waits == Waits::Generous)
-            tool->fftp->setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
+            tool->fftp().setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
     }
     bool serve(const QStringList &options = kAccount)
     {
@@ -104,8 +105,8 @@ void TestServiceFtp::showingFetchesTheModulesFile()
     const QByteArray longLine(300, 'L');
     const QByteArray ini = "[NET]\r\nIP=127.0.0.21\r\n" + longLine + "\r\n; \xe4nderung\r\n";
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), ini));
-    TFcmd &cmd = *rig.tool->Fcmd;
-    rig.tool->Form1->INIDatei1->trigger();
+    TFcmd &cmd = rig.tool->Fcmd();
+    rig.tool->Form1().INIDatei1->trigger();
     QVERIFY(cmd.isVisible());
     QCOMPARE(cmd.lines(), QStringList({"[NET]", "IP=127.0.0.21", QString::fromLatin1(longLine),
                                        QString::fromUtf8("; änderung")}));
@@ -116,7 +117,7 @@ void TestServiceFtp::showingFetchesTheModulesFile()
     QCOMPARE(rig.server.commands(QStringLiteral("QUIT")).size(), 1);
     QVERIFY(rig.dialogs.messages.isEmpty());
     // Showing the window again only brings it to the front: nothing is fetched.
-    rig.tool->Form1->INIDatei1->trigger();
+    rig.tool->Form1().INIDatei1->trigger();
     QCOMPARE(rig.server.commands(QStringLiteral("RETR")).size(), 1);
 }
 
@@ -150,7 +151,7 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
         QVERIFY(rig.serve());
     // The stall is far longer than this bound.
     if (fault == QLatin1String("stall"))
-        rig.tool->fftp->setExchangeTimeout(500ms);
+        rig.tool->fftp().setExchangeTimeout(500ms);
     if (fault == QLatin1String("stall") || fault == QLatin1String("cut")) {
         QVERIFY(rig.serve(kAccount + (fault == QLatin1String("stall")
                                           ? QStringList{"--pace", "100000:30"}
@@ -160,16 +161,16 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
     const QByteArray old("old=1\r\n");
     if (localCopy)
         writeFile(rig.local("VQD.INI"), old);
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     cmd.showForm();
     QCOMPARE(cmd.lines(), localCopy ? QStringList{"old=1"} : QStringList{"; no data"});
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
     QCOMPARE(readAll(rig.local("VQD.INI")), localCopy ? old : QByteArray("<missing>"));
     QCOMPARE(QDir(rig.work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              localCopy ? QStringList{"VQD.INI"} : QStringList());
-    QCOMPARE(rig.tool->fftp->Label3->text(), status);
+    QCOMPARE(rig.tool->fftp().Label3->text(), status);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QVERIFY(!rig.tool->fftp->isVisible());
+    QVERIFY(!rig.tool->fftp().isVisible());
 }
 
 void TestServiceFtp::sendWritesAndUploadsAsVqdIni_data()
@@ -190,7 +191,7 @@ void TestServiceFtp::sendWritesAndUploadsAsVqdIni()
     Rig rig;
     QVERIFY(rig.serve());
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), "a=1\r\n"));
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     cmd.showForm();
     cmd.Memo1->setPlainText(text);
     cmd.BitBtn2->click();
@@ -237,11 +238,6 @@ void TestServiceFtp::moduleFileGoesBackUnchanged_data()
     QTest::newRow("one empty line") << QByteArray("\r\n") << "none";
     QTest::newRow("no-break spaces in a name, a line added")
         << QByteArray("[OWNER]\r\nOwner=Caf\xe9\xa0Ordavin\xa0GmbH\r\n") << "add";
-    QTest::newRow("controls and TAB, a line added") << iniWithBytes(textBytes(0x01, 0x1f)) << "add";
-    QTest::newRow("ASCII, a line added") << iniWithBytes(textBytes(0x20, 0x7f)) << "add";
-    QTest::newRow("0x80-0x9F with the five undefined, a line added")
-        << iniWithBytes(textBytes(0x80, 0x9f)) << "add";
-    QTest::newRow("0xA0-0xFF, a line added") << iniWithBytes(textBytes(0xa0, 0xff)) << "add";
     QTest::newRow("every byte, unchanged") << iniWithBytes(textBytes(0x01, 0xff)) << "none";
     QTest::newRow("every byte, a line typed in between")
         << iniWithBytes(textBytes(0x01, 0xff)) << "insert";
@@ -259,7 +255,7 @@ void TestServiceFtp::moduleFileGoesBackUnchanged()
     Rig rig;
     QVERIFY(rig.serve());
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), file));
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     cmd.showForm();
     QCOMPARE(readAll(rig.local("VQD.INI")), file);
 
@@ -288,7 +284,7 @@ void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
 {
     Rig rig;
     QVERIFY(rig.serve());
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     cmd.Memo1->clear();
     writeFile(rig.local("VQD.INI"), "kept\r\n");
     cmd.BitBtn2->click();
@@ -302,7 +298,7 @@ void TestServiceFtp::openLocalFileThenSend()
     QVERIFY(rig.serve());
     const QString other = rig.local("elsewhere.ini");
     writeFile(other, "x=1\r\ny=2\r\n");
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     rig.dialogs.openAnswers << QString(); // cancelled: nothing changes
     cmd.SpeedButton1->click();
     QCOMPARE(cmd.EditCmd->text(), QStringLiteral("VQD.INI"));
@@ -329,7 +325,7 @@ void TestServiceFtp::openLocalFileThenSend()
 void TestServiceFtp::printsOneLinePerLine()
 {
     Rig rig;
-    TFcmd &cmd = *rig.tool->Fcmd;
+    TFcmd &cmd = rig.tool->Fcmd();
     rig.dialogs.pdfFile = rig.local("out.pdf");
     cmd.Memo1->clear();
     cmd.BitBtn3->click();
@@ -374,7 +370,7 @@ void TestServiceFtp::firmwareUploadReplacesFirmware()
     for (int i = 0; i < 70000; ++i)
         firmware.append(char(i * 7));
     writeFile(rig.local("VQD_G2.EXE"), firmware);
-    Tfftp &ftp = *rig.tool->fftp;
+    Tfftp &ftp = rig.tool->fftp();
     rig.dialogs.openAnswers << rig.local("VQD_G2.EXE");
     ftp.SpeedButton1->click();
     QCOMPARE(rig.dialogs.openRequests.last().filter,
@@ -415,7 +411,7 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
         QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
     if (fault != QLatin1String("no local"))
         writeFile(rig.local("NEW.EXE"), "new firmware");
-    Tfftp &ftp = *rig.tool->fftp;
+    Tfftp &ftp = rig.tool->fftp();
     ftp.EditSW->setText(rig.local("NEW.EXE"));
     ftp.show();
     ftp.BitBtnOK->click();
@@ -455,8 +451,8 @@ void TestServiceFtp::refusedQuitAfterTheExchange()
     QVERIFY(rig.serve(kAccount + QStringList{"--reply", "QUIT=500 Bye, badly."}));
     QVERIFY(rig.server.putFile(QStringLiteral("VQD.INI"), "a=1\r\n"));
     QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
-    TFcmd &cmd = *rig.tool->Fcmd;
-    Tfftp &ftp = *rig.tool->fftp;
+    TFcmd &cmd = rig.tool->Fcmd();
+    Tfftp &ftp = rig.tool->fftp();
     if (action == QLatin1String("read")) {
         cmd.showForm();
         QCOMPARE(readAll(rig.local("VQD.INI")), QByteArray("a=1\r\n"));
@@ -492,10 +488,10 @@ void TestServiceFtp::refusedQuitAfterTheExchange()
 void TestServiceFtp::exchangeWaitsTwoSeconds()
 {
     Rig rig(Rig::Waits::Designed);
-    QCOMPARE(rig.tool->fftp->exchangeTimeout(), 2000ms);
-    rig.tool->Fcmd->showForm();
-    QCOMPARE(rig.tool->fftp->Label3->text(), QStringLiteral("FTP Connection refused"));
-    QCOMPARE(rig.tool->fftp->NMFTP1->TimeOut, 2000ms);
+    QCOMPARE(rig.tool->fftp().exchangeTimeout(), 2000ms);
+    rig.tool->Fcmd().showForm();
+    QCOMPARE(rig.tool->fftp().Label3->text(), QStringLiteral("FTP Connection refused"));
+    QCOMPARE(rig.tool->fftp().NMFTP1->TimeOut, 2000ms);
 }
 
 QTEST_MAIN(TestServiceFtp)

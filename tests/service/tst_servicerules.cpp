@@ -1,5 +1,7 @@
-// The service tool's pure rules: command texts, reply routing, MAC pool.
+// The service tool's pure rules: command texts, reply routing, MAC pool,
+// the configuration text's lines.
 #include "commands.h"
+#include "configtext.h"
 #include "dispatch.h"
 #include "macpool.h"
 
@@ -23,7 +25,38 @@ private slots:
     void macPoolLine_data();
     void macPoolLine();
     void macPoolAddressAndFile();
+    void configLines_data();
+    void configLines();
 };
+
+namespace {
+
+const QChar kParagraph = QChar::ParagraphSeparator;
+const QChar kLine = QChar::LineSeparator;
+
+// Characters from..to, without LF and CR (line breaks in the text area; CR LF
+// ends every line of the file) and Ctrl-Z (which ends a text file when read).
+QString textChars(char16_t from, char16_t to)
+{
+    QString chars;
+    for (char16_t c = from; c <= to; ++c) {
+        if (c != u'\n' && c != u'\r' && c != 0x1a)
+            chars += QChar(c);
+    }
+    return chars;
+}
+
+// A configuration file's lines holding each character at the start, inside
+// and at the end of a line of its own, and all of them in one line.
+QStringList linesWithChars(const QString &chars)
+{
+    QStringList lines{QStringLiteral("[CHARS]")};
+    for (const QChar c : chars)
+        lines << c + QStringLiteral("K=") + c + QStringLiteral("x") + c;
+    return lines << QStringLiteral("\tAll=") + chars;
+}
+
+} // namespace
 
 void TestServiceRules::actionCommand_data()
 {
@@ -212,6 +245,53 @@ void TestServiceRules::macPoolAddressAndFile()
     QCOMPARE(macpool::address(0x00A0B1, 0x000123), QByteArray("00:A0:B1:00:01:23"));
     QCOMPARE(macpool::address(0xA0B1, 0), QByteArray("00:A0:B1:00:00:00"));
     QCOMPARE(macpool::fileLines(0xA0B1, 0x124), (QByteArrayList{"00A0B1", "000124"}));
+}
+
+// The text area's raw text as the lines of the configuration file: its
+// separators break lines, every other character stays where it is.
+void TestServiceRules::configLines_data()
+{
+    QTest::addColumn<QString>("rawText");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("one line") << QStringLiteral("a=1") << QStringList{"a=1"};
+    QTest::newRow("paragraphs") << QStringLiteral("a=1") + kParagraph + QStringLiteral("b=2")
+                                << QStringList{"a=1", "b=2"};
+    QTest::newRow("Shift+Enter's line separator")
+        << QStringLiteral("a=1") + kLine + QStringLiteral("b=2") << QStringList{"a=1", "b=2"};
+    QTest::newRow("line feed") << QStringLiteral("a=1\nb=2") << QStringList{"a=1", "b=2"};
+    QTest::newRow("final break adds no line")
+        << QStringLiteral("a=1") + kParagraph << QStringList{"a=1"};
+    QTest::newRow("blank line at the end")
+        << QStringLiteral("a=1") + kParagraph + kParagraph << QStringList{"a=1", ""};
+    QTest::newRow("one empty line") << QString(kParagraph) << QStringList{""};
+    QTest::newRow("blank lines inside")
+        << QStringLiteral("a") + kParagraph + kParagraph + kParagraph + QStringLiteral("b")
+        << QStringList{"a", "", "", "b"};
+    QTest::newRow("no-break spaces in a name")
+        << QStringLiteral("[OWNER]") + kParagraph +
+               QStringLiteral("Owner=Caf\u00e9\u00a0Ordavin\u00a0GmbH")
+        << QStringList{"[OWNER]", QStringLiteral("Owner=Caf\u00e9\u00a0Ordavin\u00a0GmbH")};
+    const auto chars = [](const char *name, const QString &set) {
+        const QStringList lines = linesWithChars(set);
+        QTest::newRow(name) << lines.join(kParagraph) << lines;
+    };
+    chars("controls and TAB", textChars(0x01, 0x1f));
+    chars("ASCII", textChars(0x20, 0x7f));
+    chars("C1 controls, next line among them", textChars(0x80, 0x9f));
+    chars("0xA0-0xFF", textChars(0xa0, 0xff));
+    chars("code page 1252's letters above 0x7F",
+          QStringLiteral("\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152"
+                         "\u017d\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161"
+                         "\u203a\u0153\u017e\u0178"));
+}
+
+void TestServiceRules::configLines()
+{
+    QFETCH(QString, rawText);
+    QFETCH(QStringList, lines);
+    QCOMPARE(configtext::lines(rawText), lines);
 }
 
 QTEST_APPLESS_MAIN(TestServiceRules)

@@ -32,6 +32,8 @@
 
 #include <optional>
 
+using namespace service;
+
 namespace {
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
@@ -60,19 +62,19 @@ struct Rig {
         tool->clock = [] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2)); };
     }
 
-    TForm1 &main() { return *tool->Form1; }
+    TForm1 &main() { return tool->Form1(); }
     QStringList ipList() const
     {
         QStringList items;
-        for (int i = 0; i < tool->Form1->ComboBoxIP->count(); ++i)
-            items << tool->Form1->ComboBoxIP->itemText(i);
+        for (int i = 0; i < tool->Form1().ComboBoxIP->count(); ++i)
+            items << tool->Form1().ComboBoxIP->itemText(i);
         return items;
     }
     // Starts the tool and waits until every module has answered the discovery.
     void startAndDiscover(int expected)
     {
         tool->start();
-        QTRY_COMPARE(tool->Form1->ComboBoxIP->count(), expected);
+        QTRY_COMPARE(tool->Form1().ComboBoxIP->count(), expected);
     }
     // The datagrams a module got, oldest first.
     QList<QByteArray> receivedBy(const QHostAddress &module) const
@@ -101,7 +103,7 @@ struct Rig {
     }
     QStringList responses() const
     {
-        const QString text = tool->Form1->DispMemo->toPlainText();
+        const QString text = tool->Form1().DispMemo->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
@@ -122,7 +124,7 @@ void readPoolProposal(Rig &rig)
 {
     rig.startAndDiscover(1);
     rig.main().MACAdresse1->trigger();
-    TFormMAC &mac = *rig.tool->FormMAC;
+    TFormMAC &mac = rig.tool->FormMAC();
     QTRY_VERIFY(mac.isVisible());
     mac.ButtonMAC1->click();
     QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
@@ -189,7 +191,7 @@ void TestServiceTool::discoveryListsModulesInArrivalOrder()
     QCOMPARE(first.data, QByteArray("F0"));
     // Every discovery reply goes through the version rule: never "G".
     QVERIFY(!rig.main().Firmware1->isEnabled());
-    QCOMPARE(rig.tool->fftp->Edit1->text(), QStringLiteral("B"));
+    QCOMPARE(rig.tool->fftp().Edit1->text(), QStringLiteral("B"));
     QVERIFY(rig.main().VersionQuery);
     QCOMPARE(rig.main().WNrStr, QByteArray("01"));
     QVERIFY(rig.responses().isEmpty());
@@ -206,7 +208,7 @@ void TestServiceTool::discoveryWithoutModulesChangesNothing()
     QVERIFY(rig.ipList().isEmpty());
     QCOMPARE(rig.main().ComboBoxIP->currentText(), QStringLiteral("192.168.0.1"));
     QVERIFY(rig.main().Firmware1->isEnabled());
-    QCOMPARE(rig.tool->fftp->Edit1->text(), QStringLiteral("A"));
+    QCOMPARE(rig.tool->fftp().Edit1->text(), QStringLiteral("A"));
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -256,13 +258,13 @@ void TestServiceTool::menuEntriesSendBareCommands()
     // "&Firmware": bare "F0", then the reply goes to the version rule ("G": user A).
     f.Firmware1->setEnabled(true);
     f.Firmware1->trigger();
-    QTRY_COMPARE(rig.tool->fftp->Edit1->text(), QStringLiteral("A"));
+    QTRY_COMPARE(rig.tool->fftp().Edit1->text(), QStringLiteral("A"));
     QVERIFY(f.Firmware1->isEnabled());
     QVERIFY(f.VersionQuery);
     // "&MAC-Address": bare "F4"; the reply opens the MAC window.
     f.MACAdresse1->trigger();
-    QTRY_VERIFY(rig.tool->FormMAC->isVisible());
-    QCOMPARE(rig.tool->FormMAC->EditMACa->text(), QStringLiteral("00:A0:B1:00:00:01"));
+    QTRY_VERIFY(rig.tool->FormMAC().isVisible());
+    QCOMPARE(rig.tool->FormMAC().EditMACa->text(), QStringLiteral("00:A0:B1:00:00:01"));
     QCOMPARE(rig.receivedBy(moduleAddress(0)), QList<QByteArray>({"F0", "F4"}));
     QVERIFY(rig.responses().isEmpty());
     // Sending the same command twice gives two datagrams.
@@ -361,21 +363,21 @@ void TestServiceTool::repliesAreDispatched()
     // The MAC window's show handler drops the reply code from the received text.
     QTRY_COMPARE(f.RecStr, macShown ? reply.mid(2) : reply);
     QCOMPARE(rig.responses(), listed.isEmpty() ? QStringList() : QStringList{listed});
-    QCOMPARE(rig.tool->fftp->Edit1->text(), user);
+    QCOMPARE(rig.tool->fftp().Edit1->text(), user);
     if (!ipFields.isEmpty()) {
-        const TFormIP &ip = *rig.tool->FormIP;
+        const TFormIP &ip = rig.tool->FormIP();
         QCOMPARE(
             QStringList({ip.EditIP->text(), ip.EditMask->text(), ip.EditGate->text()}).join('|'),
             ipFields);
         QVERIFY(!ip.isVisible()); // filled while hidden
     }
-    QCOMPARE(rig.tool->FormMAC->isVisible(), macShown);
+    QCOMPARE(rig.tool->FormMAC().isVisible(), macShown);
     if (macShown) {
-        QCOMPARE(rig.tool->FormMAC->EditMACa->text(), QStringLiteral("12:34:56:78:9A:BC"));
+        QCOMPARE(rig.tool->FormMAC().EditMACa->text(), QStringLiteral("12:34:56:78:9A:BC"));
         // A second "F4" while the window shows changes none of its fields.
         rig.reply("F4AA:BB");
         QTRY_COMPARE(f.RecStr, QByteArray("F4AA:BB"));
-        QCOMPARE(rig.tool->FormMAC->EditMACa->text(), QStringLiteral("12:34:56:78:9A:BC"));
+        QCOMPARE(rig.tool->FormMAC().EditMACa->text(), QStringLiteral("12:34:56:78:9A:BC"));
     }
 }
 
@@ -415,7 +417,7 @@ void TestServiceTool::portField186KeepsDiscoveryMode()
     rig.reply("F0VQD again", 186);
     QTRY_COMPARE(rig.ipList().size(), 2);
     QCOMPARE(rig.ipList().last(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(rig.tool->FormIP->EditIP->text(), QStringLiteral("192.168.0.1"));
+    QCOMPARE(rig.tool->FormIP().EditIP->text(), QStringLiteral("192.168.0.1"));
     QVERIFY(rig.responses().isEmpty());
 }
 
@@ -502,7 +504,7 @@ void TestServiceTool::ipWindowReadsAndChanges()
 {
     Rig rig(1);
     rig.startAndDiscover(1);
-    TFormIP &ip = *rig.tool->FormIP;
+    TFormIP &ip = rig.tool->FormIP();
     rig.main().IPAdresse1->trigger();
     QVERIFY(ip.isVisible());
     // Activation sends "F6"; the reply fills the edits.
@@ -530,7 +532,7 @@ void TestServiceTool::ipWindowChangeWithEmptyFields()
 {
     Rig rig(1);
     rig.startAndDiscover(1);
-    TFormIP &ip = *rig.tool->FormIP;
+    TFormIP &ip = rig.tool->FormIP();
     ip.EditIP->clear();
     ip.EditMask->clear();
     ip.EditGate->clear();
@@ -557,15 +559,15 @@ void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow()
     rig.startAndDiscover(1);
     rig.sim.module(0).silent = true;
     rig.sim.clearLog();
-    TFormIP &ip = *rig.tool->FormIP;
+    TFormIP &ip = rig.tool->FormIP();
     rig.main().IPAdresse1->trigger();
     QTRY_COMPARE(rig.receivedBy(moduleAddress(0)), QList<QByteArray>{"F6"});
     QMessageBox box;
     QWidget *other = nullptr;
     if (from == QLatin1String("main")) {
-        other = rig.tool->Form1;
+        other = &rig.tool->Form1();
     } else if (from == QLatin1String("cmd")) {
-        other = rig.tool->Fcmd;
+        other = &rig.tool->Fcmd();
         other->blockSignals(true); // its showing would start an FTP exchange
         other->show();
     } else if (from == QLatin1String("box")) {
@@ -578,7 +580,7 @@ void TestServiceTool::ipWindowReadsAgainOnReturnFromOwnWindow()
     rig.sendMarker(moduleAddress(0));
     QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), kMarker);
     QCOMPARE(rig.receivedBy(moduleAddress(0)).size(), readsAgain ? 3 : 2);
-    rig.tool->Fcmd->blockSignals(false);
+    rig.tool->Fcmd().blockSignals(false);
 }
 
 void TestServiceTool::macWindowProgramsFromPool()
@@ -593,7 +595,7 @@ void TestServiceTool::macWindowProgramsFromPool()
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
     rig.startAndDiscover(1);
     rig.main().MACAdresse1->trigger();
-    TFormMAC &mac = *rig.tool->FormMAC;
+    TFormMAC &mac = rig.tool->FormMAC();
     QTRY_VERIFY(mac.isVisible());
     QVERIFY(mac.ButtonMAC1->isEnabled());
     QVERIFY(!mac.BitBtnMAC->isEnabled());
@@ -620,7 +622,7 @@ void TestServiceTool::macWindowWithoutPoolRead()
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
     rig.startAndDiscover(1);
     rig.main().MACAdresse1->trigger();
-    TFormMAC &mac = *rig.tool->FormMAC;
+    TFormMAC &mac = rig.tool->FormMAC();
     QTRY_VERIFY(mac.isVisible());
     QVERIFY(!mac.ButtonMAC1->isEnabled()); // no pool file
     // A typed address is sent cut to 24 characters; with no pool read the pool stays untouched.
@@ -676,7 +678,7 @@ void TestServiceTool::macPoolReadFailureLeavesNoProposal()
     readPoolProposal(rig);
     if (QTest::currentTestFailed())
         return;
-    TFormMAC &mac = *rig.tool->FormMAC;
+    TFormMAC &mac = rig.tool->FormMAC();
 
     if (pool == "<folder>") {
         QVERIFY(QFile::remove(path));
@@ -734,7 +736,7 @@ void TestServiceTool::macPoolWriteFailureKeepsThePool()
     readPoolProposal(rig);
     if (QTest::currentTestFailed())
         return;
-    TFormMAC &mac = *rig.tool->FormMAC;
+    TFormMAC &mac = rig.tool->FormMAC();
 
     {
         std::optional<faultfs::AsUser> user;
@@ -768,19 +770,19 @@ void TestServiceTool::aboutBoxIsOneWindow()
     rig.tool->start();
     rig.main().Info1->trigger();
     rig.main().Info1->trigger();
-    QVERIFY(rig.tool->FormInfo->isVisible());
+    QVERIFY(rig.tool->FormInfo().isVisible());
     int boxes = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         boxes += qobject_cast<TFormInfo *>(w) && w->isVisible() ? 1 : 0;
     QCOMPARE(boxes, 1);
-    rig.tool->FormInfo->BitBtn1->click();
-    QVERIFY(!rig.tool->FormInfo->isVisible());
+    rig.tool->FormInfo().BitBtn1->click();
+    QVERIFY(!rig.tool->FormInfo().isVisible());
 }
 
 void TestServiceTool::ftpAccountFieldsShowStars()
 {
     Rig rig(0);
-    const Tfftp &ftp = *rig.tool->fftp;
+    const Tfftp &ftp = rig.tool->fftp();
     QCOMPARE(ftp.Edit1->displayText(), QStringLiteral("*"));
     QCOMPARE(ftp.Edit2->displayText(), QStringLiteral("***"));
     QCOMPARE(ftp.Edit2->text(), QStringLiteral("RUR"));
@@ -806,11 +808,11 @@ void TestServiceTool::textsTakeTheirDesignedColour()
     Rig rig(0);
     ServiceTool &t = *rig.tool;
     QHash<QString, QWidget *> controls;
-    controls.insert("EditCmd", t.Fcmd->EditCmd);
-    controls.insert("cmdMemo", t.Fcmd->Memo1);
-    controls.insert("Label3", t.fftp->Label3);
-    controls.insert("EditIP", t.FormIP->EditIP);
-    controls.insert("ipMemo", t.FormIP->Memo1);
+    controls.insert("EditCmd", t.Fcmd().EditCmd);
+    controls.insert("cmdMemo", t.Fcmd().Memo1);
+    controls.insert("Label3", t.fftp().Label3);
+    controls.insert("EditIP", t.FormIP().EditIP);
+    controls.insert("ipMemo", t.FormIP().Memo1);
     QWidget *w = controls.value(control);
     const QPalette::ColorRole role =
         qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
@@ -848,12 +850,12 @@ void TestServiceTool::controlsKeepTheirDesignedLook()
     Rig rig(0);
     ServiceTool &t = *rig.tool;
     const QHash<QString, QWidget *> controls{
-        {"EditSW", t.fftp->EditSW},       {"Edit1", t.fftp->Edit1},
-        {"Edit2", t.fftp->Edit2},         {"Label3", t.fftp->Label3},
-        {"EditIP", t.FormIP->EditIP},     {"EditGate", t.FormIP->EditGate},
-        {"ipMemo", t.FormIP->Memo1},      {"EditCmd", t.Fcmd->EditCmd},
-        {"cmdMemo", t.Fcmd->Memo1},       {"EditMACa", t.FormMAC->EditMACa},
-        {"EditMACn", t.FormMAC->EditMACn}};
+        {"EditSW", t.fftp().EditSW},       {"Edit1", t.fftp().Edit1},
+        {"Edit2", t.fftp().Edit2},         {"Label3", t.fftp().Label3},
+        {"EditIP", t.FormIP().EditIP},     {"EditGate", t.FormIP().EditGate},
+        {"ipMemo", t.FormIP().Memo1},      {"EditCmd", t.Fcmd().EditCmd},
+        {"cmdMemo", t.Fcmd().Memo1},       {"EditMACa", t.FormMAC().EditMACa},
+        {"EditMACn", t.FormMAC().EditMACn}};
     QWidget *w = controls.value(control);
     QVERIFY(w);
     const QStringList faults = lookFaultsWhenShown(w, look);
@@ -864,14 +866,14 @@ void TestServiceTool::windowsCarryTheirIcons()
 {
     Rig rig(0);
     const ServiceTool &t = *rig.tool;
-    const qint64 program = t.Form1->windowIcon().cacheKey();
-    QVERIFY(!t.Form1->windowIcon().isNull());
+    const qint64 program = t.Form1().windowIcon().cacheKey();
+    QVERIFY(!t.Form1().windowIcon().isNull());
     // The about box and the configuration-file window show the program's icon.
-    QCOMPARE(t.FormInfo->windowIcon().cacheKey(), program);
-    QCOMPARE(t.Fcmd->windowIcon().cacheKey(), program);
+    QCOMPARE(t.FormInfo().windowIcon().cacheKey(), program);
+    QCOMPARE(t.Fcmd().windowIcon().cacheKey(), program);
     // The FTP and MAC-address windows have icons of their own.
     for (const QWidget *w :
-         {static_cast<const QWidget *>(t.fftp), static_cast<const QWidget *>(t.FormMAC)}) {
+         {static_cast<const QWidget *>(&t.fftp()), static_cast<const QWidget *>(&t.FormMAC())}) {
         QVERIFY(!w->windowIcon().isNull());
         QVERIFY(w->windowIcon().cacheKey() != program);
     }
@@ -909,7 +911,8 @@ void TestServiceTool::windowsShowCaptionAndWholeTexts()
     {
         Rig rig(0, {}, {}, german ? Edition::German : Edition::English);
         ServiceTool &t = *rig.tool;
-        Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
+        Form *const forms[] = {&t.Form1(),    &t.FormIP(), &t.fftp(),
+                               &t.FormInfo(), &t.Fcmd(),   &t.FormMAC()};
         Form *form = forms[window];
         QCOMPARE(form->windowTitle(), caption);
         const QStringList faults = textFaultsWhenShown(form);
@@ -936,7 +939,8 @@ void TestServiceTool::windowsOpenWhereDesigned()
     QFETCH(QPoint, topLeft);
     Rig rig(0);
     ServiceTool &t = *rig.tool;
-    Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
+    Form *const forms[] = {&t.Form1(),    &t.FormIP(), &t.fftp(),
+                           &t.FormInfo(), &t.Fcmd(),   &t.FormMAC()};
     Form *form = forms[window];
     // Shown without the show handlers: only the place matters here.
     form->blockSignals(true);
@@ -977,29 +981,31 @@ void TestServiceTool::tabWalksTheListedControls()
     Form *form = nullptr;
     QList<QWidget *> chain;
     if (window == QLatin1String("main")) {
-        form = t.Form1;
+        form = &t.Form1();
         // The action group is one stop, on the selected action.
         if (pickedAction >= 0) {
-            t.Form1->show();
-            QTest::mouseClick(t.Form1->RadioGroup1Items->button(pickedAction), Qt::LeftButton);
+            t.Form1().show();
+            QTest::mouseClick(t.Form1().RadioGroup1Items->button(pickedAction), Qt::LeftButton);
         }
-        chain = {t.Form1->ComboBoxIP, t.Form1->RadioGroup1Items->checkedButton(), t.Form1->DispMemo,
-                 t.Form1->ButClr};
+        chain = {t.Form1().ComboBoxIP, t.Form1().RadioGroup1Items->checkedButton(),
+                 t.Form1().DispMemo, t.Form1().ButClr};
     } else if (window == QLatin1String("ip")) {
-        form = t.FormIP;
-        chain = {t.FormIP->EditIP, t.FormIP->EditMask, t.FormIP->EditGate,
-                 t.FormIP->Memo1,  t.FormIP->BitBtn1,  t.FormIP->BitBtn2};
+        form = &t.FormIP();
+        chain = {t.FormIP().EditIP, t.FormIP().EditMask, t.FormIP().EditGate,
+                 t.FormIP().Memo1,  t.FormIP().BitBtn1,  t.FormIP().BitBtn2};
     } else if (window == QLatin1String("ftp")) {
-        form = t.fftp;
-        chain = {t.fftp->EditSW, t.fftp->Edit1, t.fftp->Edit2, t.fftp->BitBtnOK, t.fftp->BitBtnEsc};
+        form = &t.fftp();
+        chain = {t.fftp().EditSW, t.fftp().Edit1, t.fftp().Edit2, t.fftp().BitBtnOK,
+                 t.fftp().BitBtnEsc};
     } else if (window == QLatin1String("cmd")) {
-        form = t.Fcmd;
-        chain = {t.Fcmd->Memo1, t.Fcmd->BitBtn1, t.Fcmd->BitBtn2, t.Fcmd->BitBtn3, t.Fcmd->EditCmd};
+        form = &t.Fcmd();
+        chain = {t.Fcmd().Memo1, t.Fcmd().BitBtn1, t.Fcmd().BitBtn2, t.Fcmd().BitBtn3,
+                 t.Fcmd().EditCmd};
     } else {
-        form = t.FormMAC;
-        t.FormMAC->BitBtnMAC->setEnabled(true);
-        chain = {t.FormMAC->EditMACa, t.FormMAC->ButtonMAC1, t.FormMAC->EditMACn,
-                 t.FormMAC->BitBtnMAC};
+        form = &t.FormMAC();
+        t.FormMAC().BitBtnMAC->setEnabled(true);
+        chain = {t.FormMAC().EditMACa, t.FormMAC().ButtonMAC1, t.FormMAC().EditMACn,
+                 t.FormMAC().BitBtnMAC};
     }
     // Shown without the show handlers: only the focus chain matters here.
     form->blockSignals(true);
@@ -1033,9 +1039,10 @@ void TestServiceTool::germanEditionSendsTheSameCommands()
         TForm1 &f = rig.main();
         QCOMPARE(f.BitBtn1->text(), QStringLiteral("Ausführen"));
         QCOMPARE(f.RadioGroup1Items->button(6)->text(), QStringLiteral("Meßwert lesen"));
-        QCOMPARE(rig.tool->FormIP->BitBtn2->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(rig.tool->FormIP->windowTitle(), QStringLiteral("IP-Adresse in Baugruppe ändern"));
-        QCOMPARE(rig.tool->FormMAC->ButtonMAC1->text(),
+        QCOMPARE(rig.tool->FormIP().BitBtn2->text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(rig.tool->FormIP().windowTitle(),
+                 QStringLiteral("IP-Adresse in Baugruppe ändern"));
+        QCOMPARE(rig.tool->FormMAC().ButtonMAC1->text(),
                  QStringLiteral("Get address from IEEE list"));
         f.BitBtn1->click();
         QTRY_COMPARE(rig.receivedBy(moduleAddress(0)).value(0), QByteArray("0501;F8"));
