@@ -32,11 +32,12 @@ QByteArray shortName()
     return name;
 }
 
-// 0 or the system error.
+// All n bytes at the offset at, or where the file stands when at is -1 (a
+// device); 0 or the system error.
 int writeAt(int fd, const char *p, qint64 n, off_t at)
 {
     while (n > 0) {
-        const ssize_t done = ::pwrite(fd, p, size_t(n), at);
+        const ssize_t done = at < 0 ? ::write(fd, p, size_t(n)) : ::pwrite(fd, p, size_t(n), at);
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0)
@@ -45,7 +46,8 @@ int writeAt(int fd, const char *p, qint64 n, off_t at)
             return ENOSPC;
         p += done;
         n -= done;
-        at += done;
+        if (at >= 0)
+            at += done;
     }
     return 0;
 }
@@ -173,17 +175,8 @@ int Replacement::write(const QByteArray &piece)
         return fail(EBADF, kWriteError);
     if (m_failed)
         return m_failed;
-    const char *p = piece.constData();
-    qsizetype left = piece.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return m_failed = fail(n < 0 ? errno : ENOSPC, kWriteError);
-        p += n;
-        left -= n;
-    }
+    if (const int err = writeAt(m_fd, piece.constData(), piece.size(), m_direct ? -1 : m_size))
+        return m_failed = fail(err, kWriteError);
     m_size += piece.size();
 #ifdef SYNC_FILE_RANGE_WRITE
     if (!m_direct && m_size - m_writtenBack >= kWriteBackStep) {
