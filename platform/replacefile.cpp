@@ -212,8 +212,7 @@ int Replacement::commit()
 
 int Replacement::putNew()
 {
-    if (const int err = syncFile(m_fd))
-        return fail(err, kWriteError);
+    // A new file has no old content to lose: it is not synced first.
     if (!m_staged.isEmpty()) {
         if (::rename(m_staged.constData(), m_target.constData()) != 0)
             return fail(errno, kAccessDenied);
