@@ -197,12 +197,16 @@ int Replacement::commit()
             code = fail(errno, kWriteError);
         m_fd = -1;
     } else if (!code) {
-        // -1: not put yet, the next way is tried.
+        // -1: not put yet, the next way is tried. The file as it is now
+        // decides, not as it was at the opening.
         code = -1;
-        if (m_beside && !m_exists)
-            code = putNew();
-        if (code < 0 && m_beside && takeOwnersPlace())
-            code = putByRename();
+        if (m_beside) {
+            m_exists = ::stat(m_target.constData(), &m_old) == 0;
+            if (!m_exists)
+                code = putNew();
+            if (code < 0 && takeOwnersPlace())
+                code = putByRename();
+        }
         if (code < 0)
             code = putInPlace();
     }
@@ -231,10 +235,7 @@ int Replacement::putNew()
 
 bool Replacement::takeOwnersPlace()
 {
-    // As the file is now, not as it was at the opening.
-    if (::stat(m_target.constData(), &m_old) != 0 || !S_ISREG(m_old.st_mode))
-        return false;
-    if (m_old.st_nlink != 1 || hasAccessList(m_target))
+    if (!S_ISREG(m_old.st_mode) || m_old.st_nlink != 1 || hasAccessList(m_target))
         return false;
     // Only the owner (in the file's group) or root can give the new file the
     // old one's owner and group; for anyone else the file stays in place.
