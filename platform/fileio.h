@@ -28,7 +28,7 @@ int readAll(const QString &name, QByteArray *data);
 // open(2), closed on exec and retried when a signal interrupts it.
 int openFile(const QByteArray &path, int flags, mode_t mode = 0);
 
-// A file-size limit (ulimit -f, a quota) then fails the write with EFBIG,
+// A file-size limit (ulimit -f) then fails the write with EFBIG,
 // which is the write error, instead of ending the program with SIGXFSZ.
 // Every program calls it first thing.
 void keepFileSizeLimitAWriteError();
