@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,9 @@ QByteArray native(const QString &name)
     return QFile::encodeName(name);
 }
 
-int openFile(const QByteArray &path, int flags, mode_t mode = 0)
+} // namespace
+
+int openFile(const QByteArray &path, int flags, mode_t mode)
 {
     int fd;
     do {
@@ -27,16 +29,10 @@ int openFile(const QByteArray &path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// A name beside the target that no one else uses; hidden, so that no folder
-// listing shows a replacement under way.
-QByteArray besideName(const QFileInfo &target)
+void keepFileSizeLimitAWriteError()
 {
-    const quint32 tag = QRandomGenerator::global()->generate() & 0xFFFFFF;
-    return native(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                  QLatin1Char('.') + QString::number(tag, 16) + QLatin1String(".tmp"));
+    std::signal(SIGXFSZ, SIG_IGN);
 }
-
-} // namespace
 
 int ioCode(int err, const QString &name, int fallback)
 {
@@ -101,62 +97,6 @@ int readAll(const QString &name, QByteArray *data)
     return 0;
 }
 
-int OutputFile::replace(const QString &name)
-{
-    abandon();
-    m_name = name;
-    // A link goes on naming the file it names: that file is replaced.
-    QFileInfo target(name);
-    if (target.isSymLink())
-        target.setFile(target.exists() ? target.canonicalFilePath() : target.symLinkTarget());
-    const QByteArray targetPath = native(target.filePath());
-
-    struct stat st {};
-    const bool exists = ::stat(targetPath.constData(), &st) == 0;
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return kAccessDenied;
-        if (!S_ISREG(st.st_mode))
-            return openInPlace(targetPath);
-        // Only a file that may be written may be replaced.
-        const int probe = openFile(targetPath, O_WRONLY);
-        if (probe < 0)
-            return ioCode(errno, name, kAccessDenied);
-        ::close(probe);
-    }
-
-    int err = EEXIST;
-    for (int tries = 0; tries < 16 && err == EEXIST; ++tries) {
-        m_path = besideName(target);
-        m_fd = openFile(m_path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        err = m_fd < 0 ? errno : 0;
-    }
-    if (m_fd < 0) {
-        if (exists && (err == EACCES || err == EPERM))
-            return openInPlace(targetPath);
-        return ioCode(err, name, kAccessDenied);
-    }
-    if (exists) {
-        // The replacement keeps the file's rights and, where allowed, its owner.
-        [[maybe_unused]] const int moded = ::fchmod(m_fd, st.st_mode & 07777);
-        [[maybe_unused]] const int owned = ::fchown(m_fd, st.st_uid, st.st_gid);
-    }
-    m_target = targetPath;
-    m_replacing = exists;
-    m_opened = m_good = 0;
-    return 0;
-}
-
-int OutputFile::openInPlace(const QByteArray &path)
-{
-    m_path = path;
-    m_fd = openFile(m_path, O_WRONLY | O_TRUNC);
-    if (m_fd < 0)
-        return ioCode(errno, m_name, kAccessDenied);
-    m_opened = m_good = 0;
-    return 0;
-}
-
 int OutputFile::append(const QString &name)
 {
     abandon();
@@ -178,8 +118,6 @@ int OutputFile::append(const QString &name)
 
 int OutputFile::write(const QByteArray &piece)
 {
-    if (m_failed)
-        return m_failed;
     const char *p = piece.constData();
     qsizetype left = piece.size();
     while (left > 0) {
@@ -203,36 +141,18 @@ int OutputFile::failWrite(int err)
     // next piece starts where it would have.
     if (::ftruncate(m_fd, m_good) == 0)
         ::lseek(m_fd, m_good, SEEK_SET);
-    const int code = ioCode(err, m_name, kWriteError);
-    if (!m_target.isEmpty())
-        m_failed = code;
-    return code;
+    return ioCode(err, m_name, kWriteError);
 }
 
 int OutputFile::close()
 {
     if (m_fd < 0)
         return 0;
-    if (m_failed) {
-        const int code = m_failed;
-        abandon();
-        return code;
-    }
     int err = 0;
-    // A replacement is on disk before it takes the place of an old file, so
-    // that a crash leaves the one or the other. A new file has none to lose.
-    if (m_replacing && ::fsync(m_fd) != 0 && errno != EINVAL)
-        err = errno;
-    if (::close(m_fd) != 0 && errno != EINTR && !err)
+    if (::close(m_fd) != 0 && errno != EINTR)
         err = errno;
     m_fd = -1;
-    if (!m_target.isEmpty()) {
-        if (!err && ::rename(m_path.constData(), m_target.constData()) != 0)
-            err = errno;
-        if (err)
-            ::unlink(m_path.constData());
-        m_target.clear();
-    } else if (err) {
+    if (err) {
         // What this opening wrote may not have reached the disk.
         [[maybe_unused]] const int cut = ::truncate(m_path.constData(), m_opened);
     }
@@ -241,15 +161,9 @@ int OutputFile::close()
 
 void OutputFile::abandon()
 {
-    if (m_fd >= 0) {
+    if (m_fd >= 0)
         ::close(m_fd);
-        if (!m_target.isEmpty())
-            ::unlink(m_path.constData());
-    }
     m_fd = -1;
-    m_target.clear();
-    m_failed = 0;
-    m_replacing = false;
 }
 
 } // namespace fileio

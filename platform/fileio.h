@@ -25,8 +25,17 @@ int ioCode(int err, const QString &name, int fallback);
 // The whole file. An error leaves data empty.
 int readAll(const QString &name, QByteArray *data);
 
-// A file written in whole pieces: a write that fails is cut back out of the
-// file, so the file ends with the last piece written whole.
+// open(2), closed on exec and retried when a signal interrupts it.
+int openFile(const QByteArray &path, int flags, mode_t mode = 0);
+
+// A file-size limit (ulimit -f) then fails the write with EFBIG,
+// which is the write error, instead of ending the program with SIGXFSZ.
+// Every program calls it first thing.
+void keepFileSizeLimitAWriteError();
+
+// A file appended to in whole pieces: a write that fails is cut back out of
+// the file, so the file ends with the last piece written whole. A new
+// content for a file goes through Replacement (replacefile.h).
 class OutputFile {
 public:
     OutputFile() = default;
@@ -34,33 +43,23 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // The pieces go into a new file beside name, which takes its place at
-    // close(); until then an existing file stays as it was, and after a failed
-    // write it stays so. Where no file can be made beside it (a folder the
-    // user may not write, a device), name itself is truncated and written.
-    int replace(const QString &name);
     // The pieces go at the end of the existing file name.
     int append(const QString &name);
     int write(const QByteArray &piece);
     // A close that fails cuts the file back to its length at the opening.
     int close();
-    // Closes without a word: appended pieces stay, a replacement is dropped.
-    // Every opening starts with it.
+    // Closes without a word: appended pieces stay. Every opening starts with it.
     void abandon();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    int openInPlace(const QByteArray &path);
     int failWrite(int err);
 
-    QString m_name;      // as the caller gave it, for the cause of an error
-    QByteArray m_path;   // the file being written
-    QByteArray m_target; // the file a replacement takes the place of; empty when in place
+    QString m_name;    // as the caller gave it, for the cause of an error
+    QByteArray m_path; // the file being written
     int m_fd = -1;
-    off_t m_opened = 0;       // length at the opening
-    off_t m_good = 0;         // length after the last whole piece
-    int m_failed = 0;         // a replacement's failed write: it never takes the place
-    bool m_replacing = false; // a replacement of an existing file
+    off_t m_opened = 0; // length at the opening
+    off_t m_good = 0;   // length after the last whole piece
 };
 
 } // namespace fileio

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "replacefile.h"
+
 #include <QByteArray>
-#include <QSaveFile>
+#include <QString>
 #include <functional>
 
 // Where the bytes of a transfer from the server go. Both throw FtpFault.
@@ -13,15 +15,16 @@ public:
     virtual void finish() = 0;
 };
 
-// A download's local file. The bytes go to a temporary file beside it (made
-// once the first bytes are there, or at the end for an empty file), which
-// replaces the file only when the transfer completed and every byte is
-// written. A refused RETR, a broken or stalled transfer and a failed write
-// leave an existing file as it was; the temporary file goes with the receiver.
+// A download's local file. The bytes gather in a temporary file (made once
+// the first bytes are there, or at the end for an empty file), which is put
+// in the file's place only when the transfer completed and every byte is
+// written, by the one rule for replacing a file (fileio::Replacement). A
+// refused RETR, a broken or stalled transfer and a failed write leave an
+// existing file as it was; the temporary file goes with the receiver.
 class FtpFileReceiver : public FtpReceiver {
 public:
     explicit FtpFileReceiver(const QString &path)
-        : m_file(path)
+        : m_path(path)
     {
     }
     void take(const QByteArray &bytes) override;
@@ -29,11 +32,10 @@ public:
 
 private:
     void open();
-    void startWriteBack();
-    [[noreturn]] void fail(const QString &what, const QString &why) const;
+    [[noreturn]] void fail(const QString &what) const;
 
-    QSaveFile m_file;
-    qint64 m_writtenBack = 0; // bytes handed to the disk's write-back so far
+    QString m_path;
+    fileio::Replacement m_file;
 };
 
 // A name listing: each complete line is handed on as soon as it is there,

@@ -73,6 +73,7 @@ void TextFile::assign(const QString &name)
 void TextFile::drop()
 {
     m_out.abandon();
+    m_new.abandon();
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
@@ -107,9 +108,9 @@ void TextFile::reset()
 void TextFile::rewrite()
 {
     prepareOpen();
-    if (const int code = m_out.replace(m_name))
+    if (const int code = m_new.open(m_name))
         raise(code);
-    m_mode = Mode::Output;
+    m_mode = Mode::Replace;
 }
 
 void TextFile::append()
@@ -117,7 +118,7 @@ void TextFile::append()
     prepareOpen();
     if (const int code = m_out.append(m_name))
         raise(code);
-    m_mode = Mode::Output;
+    m_mode = Mode::Append;
 }
 
 void TextFile::close()
@@ -128,10 +129,10 @@ void TextFile::close()
     m_mode = Mode::Closed;
     m_data.clear();
     m_pos = 0;
-    if (mode == Mode::Output) {
-        if (const int code = m_out.close())
-            raise(code);
-    }
+    if (const int code = mode == Mode::Append    ? m_out.close()
+                         : mode == Mode::Replace ? m_new.commit()
+                                                 : 0)
+        raise(code);
 }
 
 void TextFile::requireInput()
@@ -205,12 +206,12 @@ void TextFile::writeLine(const QByteArray &line)
 {
     if (m_mode == Mode::Closed)
         raise(103);
-    if (m_mode != Mode::Output)
+    if (m_mode == Mode::Input)
         raise(105);
     QByteArray out;
     out.reserve(line.size() + 2);
     out.append(line).append("\r\n");
-    if (const int code = m_out.write(out))
+    if (const int code = m_mode == Mode::Append ? m_out.write(out) : m_new.write(out))
         raise(code);
 }
 

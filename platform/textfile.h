@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileio.h"
+#include "replacefile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,7 +31,8 @@ public:
 
     void reset(); // open for reading (missing file: code 2)
     // Open for writing a new content. An existing file stays as it was until
-    // close() puts the new content in its place, and for good once a write failed.
+    // close() puts the new content in its place (fileio::Replacement), and for
+    // good once a write failed.
     void rewrite();
     void append(); // open for appending (missing file: code 2)
     // Ends the writing; a failure here leaves the file as it was before the
@@ -59,7 +61,7 @@ public:
     static bool exists(const QString &name);
 
 private:
-    enum class Mode { Closed, Input, Output };
+    enum class Mode { Closed, Input, Append, Replace };
 
     // Closes without a word, as the destructor does.
     void drop();
@@ -70,6 +72,7 @@ private:
     QString m_name;
     Mode m_mode = Mode::Closed;
     fileio::OutputFile m_out;
+    fileio::Replacement m_new;
     QByteArray m_data; // input: the whole file up to its first Ctrl-Z
     qsizetype m_pos = 0;
 };

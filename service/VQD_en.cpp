@@ -1,4 +1,5 @@
 #include "edition.h"
+#include "fileio.h"
 #include "servicetool.h"
 #include "translations.h"
 
@@ -8,6 +9,7 @@
 // Built twice: as VQD_en (English) and, with VQD_GERMAN_EDITION, as Velquard.
 int main(int argc, char *argv[])
 {
+    fileio::keepFileSizeLimitAWriteError();
     QApplication app(argc, argv);
     installGermanPlatformTexts(app);
 #ifdef VQD_GERMAN_EDITION

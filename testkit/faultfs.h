@@ -43,8 +43,10 @@ private:
     bool m_mounted = false;
 };
 
-// RLIMIT_FSIZE for the object's lifetime, with SIGXFSZ ignored: a write
-// past the limit is cut short there, the next one fails with EFBIG.
+// RLIMIT_FSIZE for the object's lifetime, with SIGXFSZ ignored as every
+// program ignores it: a write past the limit is cut short there, the next one
+// fails with EFBIG. Whether a program does ignore it needs a process that
+// starts with the signal at its default.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(qint64 bytes);

@@ -39,4 +39,29 @@ expect_name "$box" "T47_MEM 000003"
 
 wait_for 5 find_main || fail "main window of the unattended run not found"
 expect_name "$win" " Tarnet [54]"
-echo "7 passed, 0 failed"
+kill "${pids[@]:2}"; wait "${pids[@]:2}" 2>/dev/null || true
+
+# Under a file-size limit, with SIGXFSZ at its default as "ulimit -f" leaves
+# it (bash cannot reset a signal it was started with ignored), the fourth
+# December record does not fit: a write error box, the program stays, and the
+# file ends with the third record whole. (The limit leaves room for the serial
+# port's lock file.)
+mkdir limit && cd limit
+log=$work/limit/program.log
+cp ../KORAB.SYS .
+printf '%s\n' "000005171220261015000012.50kg0000.00  12345" \
+              "000006171220261016000013.50kg0000.00  54321" \
+              "000007171220261017000014.50kg0000.00  11111" \
+              "000008171220261018000015.50kg0000.00  22222" > records
+"$bin/simscale" --mode 0 --records records > scale.out 2> scale.log & pids+=($!)
+wait_for 10 has_pty || fail "simulated scale did not start"
+T47_COM1=$(head -1 scale.out) QT_QPA_PLATFORM=xcb python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' prlimit --fsize=150 "$bin/T47_mem" /a > program.log 2>&1 & pids+=($!)
+limited=${pids[-1]}
+wait_for 15 find_box "T47_MEM 000007" || fail "no write error box under a file-size limit"
+kill -0 "$limited" 2>/dev/null || fail "the program ended under a file-size limit"
+[[ $(cat T47_1226.MEM) == "$(head -3 records | sed 's/$/\r/')" ]] ||
+  fail "the monthly file does not end with the third record whole"
+echo "10 passed, 0 failed"

@@ -285,8 +285,8 @@ void TestFtpTransfer::shortLocalWriteKeepsLocalFile_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("limit");
 
-    // The file is written through a 16 KB buffer: a short write of a small
-    // file shows only when that is flushed at the end.
+    // The limit cuts a small file in its last piece of data, a large one
+    // midway.
     QTest::newRow("disk full in the last buffer") << 5000 << 1000;
     QTest::newRow("disk full midway") << 100000 << 50000;
 }
