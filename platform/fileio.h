@@ -39,8 +39,14 @@ public:
     // write it stays so. Where no file can be made beside it (a folder the
     // user may not write, a device), name itself is truncated and written.
     int replace(const QString &name);
-    // The pieces go at the end of the existing file name.
-    int append(const QString &name);
+    // The pieces go at the end of the file name, which create makes when it
+    // is missing (never by replacing one: another program may be appending to
+    // it). The file stays locked (filelock.h) until it is closed, so that
+    // programs sharing it append one after the other and each cuts back only
+    // what it wrote. A file that does not end with a line end (torn by a
+    // crash) gets one before the first piece: the torn piece stays a line of
+    // its own, and the new piece starts a line.
+    int append(const QString &name, bool create = false);
     int write(const QByteArray &piece);
     // A close that fails cuts the file back to its length at the opening.
     int close();
@@ -52,6 +58,12 @@ public:
 private:
     int openInPlace(const QByteArray &path);
     int failWrite(int err);
+    int openAppending(int access, bool create);
+    // Takes away the file this opening made while it is still empty.
+    bool dropCreated(int fd);
+    int closeAppended();
+    // What an appended piece needs before it so that it starts a line.
+    QByteArray lineStart(off_t end) const;
 
     QString m_name;      // as the caller gave it, for the cause of an error
     QByteArray m_path;   // the file being written
@@ -61,6 +73,8 @@ private:
     off_t m_good = 0;         // length after the last whole piece
     int m_failed = 0;         // a replacement's failed write: it never takes the place
     bool m_replacing = false; // a replacement of an existing file
+    bool m_appending = false; // appending under the file's lock
+    bool m_created = false;   // the appending made the file
 };
 
 } // namespace fileio
