@@ -46,11 +46,15 @@ int openLocked(const QByteArray &path, int flags, mode_t mode, std::chrono::mill
             QThread::msleep(ulong(qBound(qint64(0), deadline.remainingTime(), pause)));
             pause = qMin(pause * 2, qint64(50));
         }
-        if (err) {
+        if (busy(err)) {
             ::close(fd);
-            errno = busy(err) ? EWOULDBLOCK : err;
+            errno = EWOULDBLOCK;
             return -1;
         }
+        // A file system without locks (ENOLCK, EOPNOTSUPP) gets the file
+        // unlocked, as it would have without this: there is nothing to wait for.
+        if (err)
+            return fd;
         // The file locked must still be the file at path: a rename may have
         // put another one there while this one waited.
         struct stat held {};

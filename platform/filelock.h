@@ -22,8 +22,9 @@ inline constexpr std::chrono::milliseconds kLockWait{10000};
 // exclusive lock on the file it names. A file replaced by a rename while the
 // lock was awaited is no longer the file at path: the lock is then taken
 // anew on the file path names now. Returns the descriptor; closing it ends
-// the lock. On failure -1 with errno set: the open's own error, or
-// EWOULDBLOCK when another one held the lock for longer than wait.
+// the lock. On a file system that has no locks the file is opened without
+// one. On failure -1 with errno set: the open's own error, or EWOULDBLOCK
+// when another one held the lock for longer than wait.
 int openLocked(const QByteArray &path, int flags, mode_t mode = 0666,
                std::chrono::milliseconds wait = kLockWait);
 
