@@ -160,6 +160,7 @@ private slots:
     void tornEndGetsALineEnd_data();
     void tornEndGetsALineEnd();
     void cutBackThatFailsLeavesALineOfItsOwn();
+    void appendToAFileThatMayOnlyBeWritten();
     void lockWaitIsBounded();
     void lockMovesToAFileRenamedIntoPlace();
 };
@@ -305,6 +306,23 @@ void TestSharedAppend::cutBackThatFailsLeavesALineOfItsOwn()
     QCOMPARE(readAll(file), before + lines({kPlain.left(20), kTare}));
     const QString err = QString::fromLatin1(kChecksumErrorLine);
     QCOMPARE(shownLines(file), QStringList({err, err, kTareShown}));
+}
+
+// An ordinary user who may write the shared file but not read it: the record
+// is appended all the same, without the look at the file's end.
+void TestSharedAppend::appendToAFileThatMayOnlyBeWritten()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("T47_1226.MEM"));
+    writeFile(file, lines({kPlain}));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther));
+    {
+        faultfs::AsUser user;
+        storeRecord(file, kTare);
+    }
+    QCOMPARE(readAll(file), lines({kPlain, kTare}));
 }
 
 // A lock another opening holds is waited for only as long as the bound
