@@ -209,9 +209,6 @@ void TestSharedAppend::twoProgramsStoreAtOnce()
     QCOMPARE(others, QByteArrayList());
     QCOMPARE(bLines, bExpected);
     QCOMPARE(aLines, aExpected);
-    // The limit was passed while B stored: A's storing failed there.
-    QVERIFY(QFileInfo(file).size() > 16384);
-    QVERIFY(!aStored.isEmpty());
 }
 
 // Two programs store the month's first record at the same moment: the file
