@@ -254,9 +254,9 @@ int OutputFile::write(const QByteArray &piece)
 int OutputFile::failWrite(int err)
 {
     // What went out of the piece before the failure is cut off again, and the
-    // next piece starts where it would have.
-    // A cut-back that fails (an append-only file) leaves the piece torn: the
-    // next append starts a line after it.
+    // next piece starts where it would have. A cut-back that fails (an
+    // append-only file) leaves the piece torn: the next append starts a line
+    // after it.
     if (::ftruncate(m_fd, m_good) == 0)
         ::lseek(m_fd, m_good, SEEK_SET);
     const int code = ioCode(err, m_name, kWriteError);
