@@ -203,10 +203,7 @@ QByteArray monthlyFileName(int month, int year)
 void storeRecord(const QString &fileName, const QByteArray &record)
 {
     TextFile file(fileName);
-    if (TextFile::exists(fileName))
-        file.append();
-    else
-        file.rewrite();
+    file.appendCreating();
     file.writeLine(record);
     file.close();
 }

@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "icons.h"
 #include "main.h"
+#include "typinglimit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -33,7 +34,9 @@ QFont fieldFont()
 QLineEdit *field(QWidget *parent, const QString &text, int maxLength, bool masked, const QRect &r)
 {
     QLineEdit *edit = navyEdit(text, parent, fieldFont());
-    edit->setMaxLength(maxLength);
+    // Only typing is limited: a longer path from the save dialog or password
+    // from the settings is used whole.
+    limitTyping(edit, maxLength);
     if (masked)
         maskWithStars(edit);
     edit->setGeometry(r);

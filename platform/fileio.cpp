@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include "filelock.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,29 +99,79 @@ int readAll(const QString &name, QByteArray *data)
     return 0;
 }
 
-int OutputFile::append(const QString &name)
+int OutputFile::append(const QString &name, bool create)
 {
     abandon();
     m_name = name;
     m_path = native(name);
-    m_fd = openFile(m_path, O_WRONLY | O_APPEND);
+    // Reading its end shows whether the file ends with a whole line; a file
+    // that may only be written is appended to without that look.
+    m_fd = openAppending(O_RDWR, create);
+    if (m_fd < 0 && errno == EACCES)
+        m_fd = openAppending(O_WRONLY, create);
     if (m_fd < 0)
         return ioCode(errno, name, kAccessDenied);
     // The length to cut back to; without it no write could be undone.
-    const off_t end = ::lseek(m_fd, 0, SEEK_END);
-    if (end < 0) {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
         const int err = errno;
         abandon();
         return ioCode(err, name, kAccessDenied);
     }
-    m_opened = m_good = end;
+    m_opened = m_good = st.st_size;
     return 0;
+}
+
+int OutputFile::openAppending(int access, bool create)
+{
+    m_created = false;
+    const int flags = access | O_APPEND;
+    // A file this opening makes is known as such, so that a first piece that
+    // fails takes it away again. A dangling link makes O_EXCL fail for ever:
+    // after a few rounds its target is made without it.
+    for (int tries = 0; create && tries < 4; ++tries) {
+        const int fd = openLocked(m_path, flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        const int made = openLocked(m_path, flags | O_CREAT | O_EXCL);
+        if (made >= 0 || errno != EEXIST) {
+            m_created = made >= 0;
+            return made;
+        }
+    }
+    return openLocked(m_path, flags | (create ? O_CREAT : 0));
+}
+
+QByteArray OutputFile::lineStart(off_t end) const
+{
+    if (end <= 0)
+        return {};
+    char last[2] = {};
+    const off_t from = end >= 2 ? end - 2 : 0;
+    const ssize_t n = ::pread(m_fd, last, size_t(end - from), from);
+    if (n <= 0)
+        return {};
+    if (last[n - 1] == '\n')
+        return {};
+    // A line end torn between its CR and its LF only lacks the LF.
+    if (last[n - 1] == '\r')
+        return QByteArrayLiteral("\n");
+    return QByteArrayLiteral("\r\n");
 }
 
 int OutputFile::write(const QByteArray &piece)
 {
-    const char *p = piece.constData();
-    qsizetype left = piece.size();
+    if (m_failed)
+        return m_failed;
+    // Cut back to the file's end as it is now, under the lock: what another
+    // program appended before stays.
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return ioCode(errno, m_name, kWriteError);
+    m_good = st.st_size;
+    const QByteArray out = lineStart(m_good) + piece;
+    const char *p = out.constData();
+    qsizetype left = out.size();
     while (left > 0) {
         const ssize_t n = ::write(m_fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -131,30 +183,63 @@ int OutputFile::write(const QByteArray &piece)
         p += n;
         left -= n;
     }
-    m_good += off_t(piece.size());
+    m_good += off_t(out.size());
     return 0;
 }
 
 int OutputFile::failWrite(int err)
 {
     // What went out of the piece before the failure is cut off again, and the
-    // next piece starts where it would have.
+    // next piece starts where it would have. A cut-back that fails (an
+    // append-only file) leaves the piece torn: the next append starts a line
+    // after it.
     if (::ftruncate(m_fd, m_good) == 0)
         ::lseek(m_fd, m_good, SEEK_SET);
-    return ioCode(err, m_name, kWriteError);
+    const int code = ioCode(err, m_name, kWriteError);
+    if (dropCreated(m_fd))
+        m_failed = code;
+    return code;
 }
 
 int OutputFile::close()
 {
     if (m_fd < 0)
         return 0;
+    if (m_failed) {
+        const int code = m_failed;
+        abandon();
+        return code;
+    }
+    return closeAppended();
+}
+
+bool OutputFile::dropCreated(int fd)
+{
+    // Under the lock, so a program waiting for it finds the name gone and
+    // makes the file anew.
+    struct stat st {};
+    if (!m_created || ::fstat(fd, &st) != 0 || st.st_size != 0)
+        return false;
+    m_created = false;
+    return ::unlink(m_path.constData()) == 0;
+}
+
+int OutputFile::closeAppended()
+{
+    // The lock lasts as long as a descriptor of the opening: a copy holds it
+    // over the close, so a failed close cuts back before another program
+    // appends.
+    const int keep = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     int err = 0;
     if (::close(m_fd) != 0 && errno != EINTR)
         err = errno;
     m_fd = -1;
-    if (err) {
-        // What this opening wrote may not have reached the disk.
-        [[maybe_unused]] const int cut = ::truncate(m_path.constData(), m_opened);
+    if (keep >= 0) {
+        // What this opening wrote may not have reached the disk. Should the
+        // cut-back fail, the next append starts a line after what is left.
+        if (err && ::ftruncate(keep, m_opened) == 0)
+            dropCreated(keep);
+        ::close(keep);
     }
     return err ? ioCode(err, m_name, kWriteError) : 0;
 }
@@ -164,6 +249,8 @@ void OutputFile::abandon()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_failed = 0;
+    m_created = false;
 }
 
 } // namespace fileio

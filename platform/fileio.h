@@ -43,8 +43,14 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // The pieces go at the end of the existing file name.
-    int append(const QString &name);
+    // The pieces go at the end of the file name, which create makes when it
+    // is missing (never by replacing one: another program may be appending to
+    // it). The file stays locked (filelock.h) until it is closed, so that
+    // programs sharing it append one after the other and each cuts back only
+    // what it wrote. A file that does not end with a line end (torn by a
+    // crash) gets one before the first piece: the torn piece stays a line of
+    // its own, and the new piece starts a line.
+    int append(const QString &name, bool create = false);
     int write(const QByteArray &piece);
     // A close that fails cuts the file back to its length at the opening.
     int close();
@@ -54,12 +60,20 @@ public:
 
 private:
     int failWrite(int err);
+    int openAppending(int access, bool create);
+    // Takes away the file this opening made while it is still empty.
+    bool dropCreated(int fd);
+    int closeAppended();
+    // What an appended piece needs before it so that it starts a line.
+    QByteArray lineStart(off_t end) const;
 
     QString m_name;    // as the caller gave it, for the cause of an error
     QByteArray m_path; // the file being written
     int m_fd = -1;
-    off_t m_opened = 0; // length at the opening
-    off_t m_good = 0;   // length after the last whole piece
+    off_t m_opened = 0;     // length at the opening
+    off_t m_good = 0;       // length after the last whole piece
+    int m_failed = 0;       // the file this opening made is gone: no piece goes out
+    bool m_created = false; // the appending made the file
 };
 
 } // namespace fileio

@@ -115,8 +115,18 @@ void TextFile::rewrite()
 
 void TextFile::append()
 {
+    openForAppend(false);
+}
+
+void TextFile::appendCreating()
+{
+    openForAppend(true);
+}
+
+void TextFile::openForAppend(bool create)
+{
     prepareOpen();
-    if (const int code = m_out.append(m_name))
+    if (const int code = m_out.append(m_name, create))
         raise(code);
     m_mode = Mode::Append;
 }

@@ -34,7 +34,11 @@ public:
     // close() puts the new content in its place (fileio::Replacement), and for
     // good once a write failed.
     void rewrite();
-    void append(); // open for appending (missing file: code 2)
+    // Open for appending (missing file: code 2). Programs sharing the file
+    // append one after the other; a line always starts a line of the file.
+    void append();
+    // The same, creating the file when it is missing.
+    void appendCreating();
     // Ends the writing; a failure here leaves the file as it was before the
     // opening. Closing a closed file raises 103. Without close() (an error
     // raised on the way), appended lines stay and a rewrite leaves the old file.
@@ -66,6 +70,7 @@ private:
     // Closes without a word, as the destructor does.
     void drop();
     void prepareOpen();
+    void openForAppend(bool create);
     void requireInput();
     [[noreturn]] void raise(int code) const;
 

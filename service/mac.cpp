@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "controllook.h"
 #include "errors.h"
+#include "filelock.h"
 #include "guard.h"
 #include "icons.h"
 #include "macpool.h"
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace service {
 
@@ -79,6 +83,36 @@ void TFormMAC::FormShow()
     ButtonMAC1->setEnabled(QFile::exists(m_app.settings().macPoolFile));
 }
 
+std::pair<std::optional<quint32>, std::optional<quint32>>
+TFormMAC::readPool(fileio::LockedFile &lock, const QString &path) const
+{
+    // Locked for writing where the pool may be written; one that may only be
+    // read is still read under the lock.
+    const QByteArray native = QFile::encodeName(path);
+    int err = lock.open(native, O_RDWR);
+    if (err == EACCES || err == EPERM || err == EROFS)
+        err = lock.open(native, O_RDONLY);
+    int code = err ? fileio::ioCode(err, path, fileio::kAccessDenied) : 0;
+    QByteArray first;
+    QByteArray second;
+    if (!code) {
+        try {
+            TextFile MacFile(path);
+            MacFile.reset();
+            first = MacFile.readLine(macpool::kMaxDigits);
+            second = MacFile.readLine(macpool::kMaxDigits);
+            MacFile.close();
+        } catch (const InOutError &e) {
+            code = e.code();
+        }
+    }
+    if (code)
+        throw PlatformError(tr("The MAC address pool file %1 cannot be read (I/O error %2)")
+                                .arg(path, QString::number(code)));
+    // Without a vendor part there is no pool; an empty counter line is 0.
+    return {first.isEmpty() ? std::nullopt : macpool::parseLine(first), macpool::parseLine(second)};
+}
+
 void TFormMAC::ButtonMAC1Click()
 {
     const QString path = m_app.settings().macPoolFile;
@@ -90,22 +124,10 @@ void TFormMAC::ButtonMAC1Click()
     EditMACn->setText(kNoAddress);
     BitBtnMAC->setEnabled(false);
 
-    QByteArray first;
-    QByteArray second;
-    try {
-        TextFile MacFile(path);
-        MacFile.reset();
-        first = MacFile.readLine(macpool::kMaxDigits);
-        second = MacFile.readLine(macpool::kMaxDigits);
-        MacFile.close();
-    } catch (const InOutError &e) {
-        throw PlatformError(tr("The MAC address pool file %1 cannot be read (I/O error %2)")
-                                .arg(path, QString::number(e.code())));
-    }
-    const std::optional<quint32> oui = macpool::parseLine(first);
-    const std::optional<quint32> count = macpool::parseLine(second);
-    // Without a vendor part there is no pool; an empty counter line is 0.
-    if (first.isEmpty() || !oui || !count || *oui > macpool::kMaxPart)
+    fileio::LockedFile lock;
+    const auto [oui, count] = readPool(lock, path);
+    lock.close();
+    if (!oui || !count || *oui > macpool::kMaxPart)
         throw PlatformError(tr("The MAC address pool file %1 holds no valid address").arg(path));
     if (*count > macpool::kMaxPart)
         throw PlatformError(tr("The MAC address pool %1 is used up").arg(path));
@@ -119,30 +141,47 @@ void TFormMAC::ButtonMAC1Click()
 void TFormMAC::BitBtnMACClick()
 {
     const QByteArray address = text8::fromQString(EditMACn->text()).left(24);
+    if (!m_poolRead) {
+        m_app.Form1().DataSend("F4" + address, 0);
+        programmed();
+        return;
+    }
+    // Other service tools share the pool: the address goes out only while
+    // the pool still holds what this run last read from it or wrote to it,
+    // and the check, the send and the rewrite all happen under its lock.
+    const QString path = m_app.settings().macPoolFile;
+    fileio::LockedFile lock;
+    const auto [oui, count] = readPool(lock, path);
+    if (oui != quint32(MacOUI) || count != quint32(MacCount))
+        throw PlatformError(tr("The MAC address pool file %1 has changed since the address was "
+                               "read, so nothing was sent: get the address again")
+                                .arg(path));
     m_app.Form1().DataSend("F4" + address, 0);
     QString notRecorded;
-    if (m_poolRead) {
-        // MacCount moves on only once the file holds the new counter, so the
-        // two never tell different stories.
-        const QString path = m_app.settings().macPoolFile;
-        try {
-            TextFile MacFile(path);
-            MacFile.rewrite();
-            for (const QByteArray &line :
-                 macpool::fileLines(quint32(MacOUI), quint32(MacCount) + 1))
-                MacFile.writeLine(line);
-            MacFile.close();
-            ++MacCount;
-        } catch (const InOutError &e) {
-            notRecorded = tr("The MAC address pool file %1 could not be written (I/O error %2): "
-                             "the address %3 just sent is not recorded in it")
-                              .arg(path, QString::number(e.code()), text8::toQString(address));
-        }
+    // MacCount moves on only once the file holds the new counter, so the
+    // two never tell different stories.
+    try {
+        TextFile MacFile(path);
+        MacFile.rewrite();
+        for (const QByteArray &line : macpool::fileLines(quint32(MacOUI), quint32(MacCount) + 1))
+            MacFile.writeLine(line);
+        MacFile.close();
+        ++MacCount;
+    } catch (const InOutError &e) {
+        notRecorded = tr("The MAC address pool file %1 could not be written (I/O error %2): "
+                         "the address %3 just sent is not recorded in it")
+                          .arg(path, QString::number(e.code()), text8::toQString(address));
     }
-    m_app.Form1().markMacAddressProgrammed();
-    close();
+    lock.close();
+    programmed();
     if (!notRecorded.isEmpty())
         throw PlatformError(notRecorded);
+}
+
+void TFormMAC::programmed()
+{
+    m_app.Form1().markMacAddressProgrammed();
+    close();
 }
 
 void TFormMAC::EditMACnChange()

@@ -2,8 +2,14 @@
 
 #include "form.h"
 
+#include <optional>
+#include <utility>
+
 class QLineEdit;
 class QPushButton;
+namespace fileio {
+class LockedFile;
+}
 
 namespace service {
 
@@ -30,6 +36,13 @@ public:
     qint32 MacCount = 0;
 
 private:
+    // The pool's vendor part and counter (none where a line holds no value),
+    // read with its lock, which stays held in lock.
+    std::pair<std::optional<quint32>, std::optional<quint32>> readPool(fileio::LockedFile &lock,
+                                                                       const QString &path) const;
+    // The check mark, and the window goes.
+    void programmed();
+
     ServiceTool &m_app;
     // The pool is rewritten only from values read from it in this run.
     bool m_poolRead = false;

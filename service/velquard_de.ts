@@ -235,5 +235,9 @@
         <source>The MAC address pool file %1 could not be written (I/O error %2): the address %3 just sent is not recorded in it</source>
         <translation>Die MAC-Adressliste %1 konnte nicht geschrieben werden (E/A-Fehler %2): die eben gesendete Adresse %3 ist darin nicht vermerkt</translation>
     </message>
+    <message>
+        <source>The MAC address pool file %1 has changed since the address was read, so nothing was sent: get the address again</source>
+        <translation>Die MAC-Adressliste %1 hat sich geändert, seit die Adresse gelesen wurde; darum wurde nichts gesendet: bitte die Adresse neu holen</translation>
+    </message>
 </context>
 </TS>

@@ -18,7 +18,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -129,6 +132,7 @@ private slots:
     void cancelHandsBackToMainWindow();
     void accountFieldsMaskWithStars();
     void exchangeWaitsATenthOfASecond();
+    void textTheProgramSetsIsUsedWhole();
 };
 
 void TestAlibiFtp::refreshListsRecordFilesInOrder_data()
@@ -608,6 +612,52 @@ void TestAlibiFtp::exchangeWaitsATenthOfASecond()
     QCOMPARE(rig.boxes(),
              QStringList({"Fehler: FTP Connection refused", "Fehler: FTP download error"}));
     QCOMPARE(rig.ftp().NMFTP1->TimeOut, 100ms);
+}
+
+// The target and password fields limit what is typed; a longer text the
+// program puts there (a path from the save dialog, a password from the
+// settings) is used whole.
+void TestAlibiFtp::textTheProgramSetsIsUsedWhole()
+{
+    QTemporaryDir config;
+    const QString userConfig =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard(
+        [&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userConfig); });
+    const QString password = QStringLiteral("a-long-password-of-24-ch");
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velquard"),
+                           QStringLiteral("alibi-reader"));
+        settings.setValue(QStringLiteral("ftp/password"), password);
+    }
+    Rig rig;
+    QCOMPARE(rig.ftp().Edit2->text(), password);
+    QVERIFY(rig.serve({QStringLiteral("--user"), QStringLiteral("B:") + password}));
+    QVERIFY(rig.server.putFile(QStringLiteral("T47_1226.MEM"), kFileBytes));
+    rig.ftp().BitBtn1->click();
+    QCOMPARE(rig.listed(), QStringList{QStringLiteral("T47_1226.MEM")});
+    QVERIFY(rig.dialogs.messages.isEmpty());
+
+    const QString folder = rig.work.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') +
+                                             QString(100, QLatin1Char('e')));
+    QVERIFY(QDir().mkpath(folder));
+    const QString chosen = folder + QLatin1String("/copy.mem");
+    QVERIFY(chosen.size() > 230);
+    rig.dialogs.saveAnswers << chosen;
+    rig.ftp().SpeedButton1->click();
+    QCOMPARE(rig.ftp().EditSW->text(), chosen);
+    rig.ftp().ListBox1->setCurrentRow(0);
+    rig.ftp().BitBtnOK->click();
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(readAll(chosen), kFileBytes);
+
+    // Typing stops at the limits: 200 for the target, 15 for the password.
+    for (const auto &[edit, limit] : {std::pair{rig.ftp().EditSW, 200}, {rig.ftp().Edit2, 15}}) {
+        edit->clear();
+        QTest::keyClicks(edit, QString(limit + 5, QLatin1Char('k')));
+        QCOMPARE(edit->text().size(), limit);
+    }
 }
 
 QTEST_MAIN(TestAlibiFtp)
