@@ -159,11 +159,8 @@ void TFcmd::BitBtn3Click()
 void TFcmd::SpeedButton1Click()
 {
     FileDialogComponent &dialog = m_app.Form1->OpenDialog1;
-    dialog.Filter = tr("INI-File (*.ini)|*.INI");
-    dialog.Title = tr("Select INI-File");
-    dialog.FileName = QStringLiteral("*.INI");
-    dialog.DefaultExt = QStringLiteral("INI");
-    if (!dialog.Execute())
+    if (!dialog.Execute({tr("INI-File (*.ini)|*.INI"), tr("Select INI-File"),
+                         QStringLiteral("*.INI"), QStringLiteral("INI")}))
         return;
     EditCmd->setText(dialog.FileName);
     loadFile(EditCmd->text());
