@@ -72,7 +72,7 @@ Tfftp::Tfftp(ServiceTool &app)
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, BitBtnOK);
     setTabOrder(BitBtnOK, BitBtnEsc);
-    resize(329, 277);
+    setOuterSize(this, 337, 311);
     widenToWholeTexts(this);
 
     NMFTP1 = new FtpClient(this);
