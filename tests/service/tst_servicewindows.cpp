@@ -124,29 +124,26 @@ bool hasYellow(const QImage &image)
 void TestServiceWindows::everyTextWhole_data()
 {
     QTest::addColumn<bool>("german");
-    QTest::addColumn<QString>("caption");
-    const char *const english[] = {"Velquard Config", "change IP-address",
-                                   "Upload Firmware", "Info",
-                                   "Edit INI-File",   "Ostrel.5 MAC-address"};
-    const char *const german[] = {"Velquard Config",       "IP-Adresse in Baugruppe ändern",
-                                  "Upload Firmware",       "Info",
-                                  "Init-Datei bearbeiten", "Ostrel.5 MAC-address"};
-    for (const char *caption : english)
-        QTest::addRow("English, %s", caption) << false << QString::fromUtf8(caption);
-    for (const char *caption : german)
-        QTest::addRow("German, %s", caption) << true << QString::fromUtf8(caption);
+    QTest::newRow("English") << false;
+    QTest::newRow("German") << true;
 }
 
 void TestServiceWindows::everyTextWhole()
 {
     QFETCH(bool, german);
-    QFETCH(QString, caption);
     Program program(german);
-    Form *form = program.window(caption);
-    QVERIFY(form);
-    // Cut captions and texts that run into a neighbour, the about box's
-    // version and date lines among them.
-    const QStringList faults = textFaultsWhenShown(form);
+    // Every window of the program: cut captions and texts that run into a
+    // neighbour, the about box's version and date lines among them.
+    QStringList faults;
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<Form *>(w)) {
+            ++windows;
+            for (const QString &fault : textFaultsWhenShown(form))
+                faults << form->windowTitle() + QStringLiteral(": ") + fault;
+        }
+    }
+    QCOMPARE(windows, 6);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
