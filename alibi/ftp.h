@@ -1,8 +1,8 @@
 #pragma once
 
+#include "filedialog.h"
 #include "form.h"
 #include "ftpclient.h"
-#include "opendialog.h"
 
 #include <chrono>
 

@@ -140,11 +140,10 @@ void Tfftp::ListBox1Click()
 void Tfftp::SpeedButton1Click()
 {
     const QString name = filenames::plainName(m_program.Form1().AlibiName);
-    SaveDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
-    SaveDialog1.Title = QStringLiteral("Alibispeicher-Ziel wählen");
-    SaveDialog1.FileName = name.isEmpty() ? QStringLiteral("*.MEM") : name;
-    SaveDialog1.DefaultExt = QStringLiteral("MEM");
-    if (SaveDialog1.Execute())
+    if (SaveDialog1.Execute({QStringLiteral("Alibispeicher (*.mem)|*.MEM"),
+                             QStringLiteral("Alibispeicher-Ziel wählen"),
+                             name.isEmpty() ? QStringLiteral("*.MEM") : name,
+                             QStringLiteral("MEM")}))
         EditSW->setText(SaveDialog1.FileName);
 }
 

@@ -55,7 +55,7 @@ TForm1::TForm1(AlibiReader &program, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon());
-    resize(578, 486); // client area of the 586 x 520 frame
+    setOuterSize(this, 586, 520);
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);

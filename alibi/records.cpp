@@ -4,8 +4,8 @@
 
 #include "alibirecord.h"
 #include "dialogs.h"
+#include "filedialog.h"
 #include "guard.h"
-#include "opendialog.h"
 #include "printjob.h"
 #include "readout.h"
 #include "recordprint.h"
@@ -99,11 +99,9 @@ void TForm1::BShowClick()
 void TForm1::SpeedButton1Click()
 {
     FileDialogComponent OpenDialog1(FileDialogComponent::Kind::Open, this);
-    OpenDialog1.Filter = QStringLiteral("Alibispeicher (*.mem)|*.MEM");
-    OpenDialog1.Title = QStringLiteral("Alibispeicher-Datei wählen");
-    OpenDialog1.FileName = QStringLiteral("*.MEM");
-    OpenDialog1.DefaultExt = QStringLiteral("MEM");
-    if (!OpenDialog1.Execute())
+    if (!OpenDialog1.Execute({QStringLiteral("Alibispeicher (*.mem)|*.MEM"),
+                              QStringLiteral("Alibispeicher-Datei wählen"), QStringLiteral("*.MEM"),
+                              QStringLiteral("MEM")}))
         return;
     AlibiName = OpenDialog1.FileName;
     ShowAlibi(AlibiName);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,18 +12,42 @@
 
 namespace {
 
+bool isPattern(const QString &name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+// A pattern left in the name field ("*.INI", as proposed) names no file: the
+// dialog stays open until the user picks or types one.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && isPattern(QFileInfo(files.first()).fileName()))
+            return;
+        QFileDialog::accept();
+    }
+};
+
 QString runFileDialog(QWidget *parent, const FileDialogRequest &r, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, r.title);
+    FileDialog dialog(parent, r.title);
+    // Qt's own dialog on every desktop: a desktop's dialog cuts a filter's
+    // description at its first parenthesis, and "INI-File (*.ini)" has one.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Each entry shows its description as written and filters by its pattern.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(mode);
     dialog.setNameFilter(qtFilterFromPipes(r.filter));
     dialog.setDefaultSuffix(r.defaultExt);
     // Any typed name is taken, also by the open dialog: the windows tell a
     // missing file apart themselves.
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The proposed name may be a pattern such as "*.INI"; only a real name is preselected.
-    if (!r.fileName.contains(QLatin1Char('*')))
-        dialog.selectFile(r.fileName);
+    // The name field starts with the proposed name, a pattern such as "*.INI" too.
+    dialog.selectFile(r.fileName);
     // The save dialog replaces an existing file without a question, as the windows expect.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -36,5 +36,7 @@ public:
     static void install(Dialogs *dialogs);
 };
 
-// "text|*.EXT|text2|*.X2" → "text (*.EXT);;text2 (*.X2)"
+// "text|*.EXT|text2|*.X2" → "text (*.EXT);;text2 (*.X2)": Qt's filter form,
+// whose last parenthesis holds the pattern. A dialog that hides the filter
+// details shows each description as written.
 QString qtFilterFromPipes(const QString &filter);

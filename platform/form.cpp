@@ -1,5 +1,8 @@
 #include "form.h"
 
+#include "guard.h"
+#include "taskbarname.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -16,6 +19,7 @@ QList<Form *> s_used;
 // Since the latest of them held it, the activation went to a window that is
 // not a form (a modal box, a file dialog) or out of the program.
 bool s_left = true;
+Form *s_mainForm = nullptr;
 
 bool isOwnWindow(const QWidget *window)
 {
@@ -39,6 +43,22 @@ Form::Form(QWidget *parent)
 Form::~Form()
 {
     s_used.removeOne(this);
+    if (s_mainForm == this)
+        s_mainForm = nullptr;
+}
+
+void Form::setMainForm(bool main)
+{
+    m_mainForm = main;
+    if (main)
+        s_mainForm = this;
+    else if (s_mainForm == this)
+        s_mainForm = nullptr;
+}
+
+Form *Form::mainForm()
+{
+    return s_mainForm;
 }
 
 void Form::showForm()
@@ -82,9 +102,22 @@ void setFontWhenShown(QWidget *control, const QFont &font)
 void Form::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        m_shown = true;
-        emit formShow();
+    if (event->spontaneous())
+        return;
+    m_shown = true;
+    if (m_mainForm)
+        setTaskbarName(this, applicationTitle()); // before the desktop sees the window
+    emit formShow();
+    if (m_mainForm) {
+        // Right after the show handler, unless the desktop's focus came first;
+        // once either way, since it takes the pending showing with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_shown && isVisible())
+                    activated();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -15,7 +15,10 @@ class QAbstractButton;
 // among windows: a form that held it and is hidden hands it at once, inside
 // its hiding, to the form used before it. A form reports an activation only
 // when it was just shown or the activation comes from another form: not when
-// a modal box closes, nor when the user comes back from another program.
+// a modal box closes, nor when the user comes back from another program. The
+// main form's first showing activates it within the program whether or not
+// the desktop gives it the focus: desktops withhold the focus from a program
+// started in the background, and an unattended run starts in that activation.
 class Form : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +27,10 @@ public:
 
     void setDefaultButton(QAbstractButton *button) { m_defaultButton = button; }
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
-    // Closing the main form ends the program.
-    void setMainForm(bool main) { m_mainForm = main; }
+    // Closing the main form ends the program. Where the desktop shows the
+    // program minimised, the main form carries the application title.
+    void setMainForm(bool main);
+    static Form *mainForm();
     // Show modeless; a form already shown comes to the front.
     void showForm();
     // The window's client size in pixels, with the frame's flags.

@@ -1,6 +1,8 @@
 #include "guard.h"
 
 #include "dialogs.h"
+#include "form.h"
+#include "taskbarname.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,6 +18,8 @@ void setApplicationTitle(const QString &title)
 {
     g_title = title;
     g_titleSet = true;
+    if (Form *main = Form::mainForm())
+        setTaskbarName(main, title);
 }
 
 QString applicationTitle()

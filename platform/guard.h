@@ -38,7 +38,8 @@ template <typename Handler> auto guarded(Handler handler)
 
 } // namespace guard
 
-// The application title: the error box's title; no window's caption carries
+// The application title: the error box's title, and the main form's name
+// where the desktop shows the program minimised; no window's caption carries
 // it. Until a program sets one it is the program file's name up to its first
 // full stop, every character after the first in lower case.
 void setApplicationTitle(const QString &title);

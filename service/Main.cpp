@@ -142,7 +142,7 @@ void TForm1::buildForm()
     Info1 = MainMenu1->addAction(QStringLiteral("Info"));
 
     NMUDP1 = new UdpComponent(this);
-    resize(385, 431);
+    setOuterSize(this, 385, 431);
     widenToWholeTexts(this);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "filedialog.h"
 #include "form.h"
-#include "opendialog.h"
 
 #include <QByteArray>
 

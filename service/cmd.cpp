@@ -6,7 +6,6 @@
 #include "dialogs.h"
 #include "ftp.h"
 #include "guard.h"
-#include "icons.h"
 #include "printjob.h"
 #include "servicetool.h"
 #include "text8.h"
@@ -14,10 +13,10 @@
 
 #include <QPrinter>
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -35,7 +34,7 @@ TFcmd::TFcmd(ServiceTool &app)
     EditCmd = navyEdit(QStringLiteral("VQD.INI"), this, arial);
     EditCmd->setGeometry(8, 8, 457, 23);
     SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setIcon(standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setIcon(QIcon(QStringLiteral(":/service/openfolder.xpm")));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(476, 8, 25, 24);
 
@@ -52,9 +51,11 @@ TFcmd::TFcmd(ServiceTool &app)
     setNavyText(Memo1, bold);
     Memo1->setPlainText(tr("; no data"));
 
-    BitBtn1 = new QPushButton(standardIcon(QStyle::SP_ArrowDown), tr("read from VQD"), this);
+    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/service/arrowdown.xpm")), tr("read from VQD"),
+                              this);
     BitBtn1->setGeometry(24, 464, 145, 25);
-    BitBtn2 = new QPushButton(standardIcon(QStyle::SP_ArrowUp), tr("send to VQD"), this);
+    BitBtn2 =
+        new QPushButton(QIcon(QStringLiteral(":/service/arrowup.xpm")), tr("send to VQD"), this);
     BitBtn2->setGeometry(184, 464, 145, 25);
     BitBtn3 = new QPushButton(tr("Print"), this);
     BitBtn3->setGeometry(344, 464, 145, 25);
@@ -148,11 +149,8 @@ void TFcmd::BitBtn3Click()
 void TFcmd::SpeedButton1Click()
 {
     FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
-    dialog.Filter = tr("INI-File (*.ini)|*.INI");
-    dialog.Title = tr("Select INI-File");
-    dialog.FileName = QStringLiteral("*.INI");
-    dialog.DefaultExt = QStringLiteral("INI");
-    if (!dialog.Execute())
+    if (!dialog.Execute({tr("INI-File (*.ini)|*.INI"), tr("Select INI-File"),
+                         QStringLiteral("*.INI"), QStringLiteral("INI")}))
         return;
     EditCmd->setText(dialog.FileName);
     loadFile(EditCmd->text());

@@ -73,7 +73,7 @@ Tfftp::Tfftp(ServiceTool &app)
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, BitBtnOK);
     setTabOrder(BitBtnOK, BitBtnEsc);
-    resize(329, 277);
+    setOuterSize(this, 337, 311);
     widenToWholeTexts(this);
 
     NMFTP1 = new FtpClient(this);
@@ -125,11 +125,9 @@ void Tfftp::NMFTP1ConnectionFailed()
 void Tfftp::SpeedButton1Click()
 {
     FileDialogComponent &dialog = m_app.Form1().OpenDialog1;
-    dialog.Filter = tr("Software-Module (vqd*.exe)|VQD*.EXE");
-    dialog.Title = tr("Select Software-Module", "dialog title");
-    dialog.FileName = QStringLiteral("VQD*.EXE");
-    dialog.DefaultExt = QStringLiteral("EXE");
-    if (dialog.Execute())
+    if (dialog.Execute({tr("Software-Module (vqd*.exe)|VQD*.EXE"),
+                        tr("Select Software-Module", "dialog title"), QStringLiteral("VQD*.EXE"),
+                        QStringLiteral("EXE")}))
         EditSW->setText(dialog.FileName);
 }
 

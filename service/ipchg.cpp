@@ -56,6 +56,8 @@ TFormIP::TFormIP(ServiceTool &app)
     bold.setBold(true);
     setFontWhenShown(Memo1, bold);
     setColour(Memo1, QPalette::Text, Qt::red);
+    // The one safety warning: every line shows whole, whatever the font.
+    keepLinesWhole(Memo1);
 
     BitBtn1 = new QPushButton(standardIcon(QStyle::SP_DialogOkButton), tr("Change"), this);
     BitBtn1->setGeometry(16, 224, 97, 25);

@@ -68,7 +68,7 @@ TFormMAC::TFormMAC(ServiceTool &app)
     setTabOrder(EditMACa, ButtonMAC1);
     setTabOrder(ButtonMAC1, EditMACn);
     setTabOrder(EditMACn, BitBtnMAC);
-    resize(178, 193);
+    setOuterSize(this, 186, 227);
     widenToWholeTexts(this);
 
     connect(this, &Form::formShow, this, guarded([this] { FormShow(); }));

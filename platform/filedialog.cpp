@@ -1,4 +1,4 @@
-#include "opendialog.h"
+#include "filedialog.h"
 
 bool FileDialogComponent::Execute()
 {
@@ -10,4 +10,13 @@ bool FileDialogComponent::Execute()
     if (ok)
         FileName = chosen;
     return ok;
+}
+
+bool FileDialogComponent::Execute(const FileDialogRequest &settings)
+{
+    Filter = settings.filter;
+    Title = settings.title;
+    FileName = settings.fileName;
+    DefaultExt = settings.defaultExt;
+    return Execute();
 }

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// A file dialog component whose settings the windows assign before each use;
-// it asks through the dialogs seam.
+// A file dialog component, for opening or saving, whose settings the windows
+// assign before each use; it asks through the dialogs seam.
 class FileDialogComponent {
 public:
     enum class Kind { Open, Save };
@@ -23,6 +23,10 @@ public:
 
     // True when the user confirmed a file.
     bool Execute();
+    // Assigns filter, title, file name and default extension, in that order,
+    // then runs the dialog. The settings stay for the next user of a shared
+    // dialog.
+    bool Execute(const FileDialogRequest &settings);
 
 private:
     Kind m_kind;
