@@ -276,23 +276,33 @@ void exchanges(const QString &curl, const QString &program, int runs, const QStr
             const Row &row = rows.at(r);
             const bool listing = row.ours.kind == Kind::List;
 
-            fresh();
-            listed = 0;
-            const double exchange = exchangeMs(row.ours, [&](const QByteArray &) { ++listed; });
-            check(row, "exchange");
-
-            fresh();
-            const double process =
-                processMs(QStringList{program} + ftpexchange::arguments(row.ours),
-                          listing ? down : QString());
-            listed = listing ? linesIn(down) : 0;
-            check(row, "ftpexchange");
-
-            fresh();
-            const CurlRun theirs = curlRun(curl, row.curlArgs, report);
-            listed = listing ? linesIn(down) : 0;
-            check(row, "curl");
-            const double sync = row.fetched ? fsyncMs(down) : 0;
+            double exchange = 0, process = 0, sync = 0;
+            CurlRun theirs{};
+            const std::function<void()> sides[] = {
+                [&] {
+                    listed = 0;
+                    exchange = exchangeMs(row.ours, [&](const QByteArray &) { ++listed; });
+                    check(row, "exchange");
+                },
+                [&] {
+                    process = processMs(QStringList{program} + ftpexchange::arguments(row.ours),
+                                        listing ? down : QString());
+                    listed = listing ? linesIn(down) : 0;
+                    check(row, "ftpexchange");
+                },
+                [&] {
+                    theirs = curlRun(curl, row.curlArgs, report);
+                    listed = listing ? linesIn(down) : 0;
+                    check(row, "curl");
+                    sync = row.fetched ? fsyncMs(down) : 0;
+                },
+            };
+            // Each side goes first in turn: whoever follows a big transfer
+            // meets the disk still writing it out.
+            for (int k = 0; k < 3; ++k) {
+                fresh();
+                sides[(k + i + 1) % 3]();
+            }
 
             if (i >= 0) {
                 Series &s = series[r];
