@@ -1,14 +1,19 @@
-// FTP client: whole exchanges (connect, log in, one transfer, QUIT answered),
-// timed inside this process, beside curl's whole run in active mode against the
-// same server; then raw throughput beside a bare QTcpSocket copy of the same
-// bytes. Each kind alternates with its yardstick, so both see the same load.
-// Last, how long the client takes to give up on a server that stops answering,
-// beside the time-out it was given.
-//   bench_ftp [--runs N] [--only TEXT] [--megabytes N] [--throughput-runs N] [--curl PATH]
+// FTP client: whole exchanges (connect, log in, one transfer, QUIT answered)
+// beside curl's runs in active mode against the same server, like for like:
+// our exchange timed inside this process against curl's own time_total, and
+// the ftpexchange program's whole run against curl's whole run; downloads
+// also against curl followed by an fsync, the durability our client gives.
+// Then raw throughput beside a bare QTcpSocket copy of the same bytes. Each
+// kind alternates with its yardstick, so both see the same load. Last, how
+// long the client takes to give up on a server that stops answering, beside
+// the time-out it was given.
+//   bench_ftp [--runs N] [--only TEXT] [--megabytes N] [--throughput-runs N]
+//             [--curl PATH] [--exchange-program PATH]
 // Run inside scripts/netns: curl talks only to the fixture on 127.0.0.1.
 #include "benchstats.h"
 #include "errors.h"
 #include "ftpclient.h"
+#include "ftpexchange.h"
 #include "ftpserverfixture.h"
 
 #include <QCommandLineParser>
@@ -69,11 +74,12 @@ double msSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// curl's whole run, from spawn to exit, with its output to a file or nowhere.
-double curlMs(const QString &curl, const QStringList &args, const QString &out = QString())
+// A program's whole run, from spawn to exit, with its standard output to a
+// file (or nowhere); dies when it fails.
+double processMs(const QStringList &command, const QString &out)
 {
-    QList<QByteArray> storage{curl.toLocal8Bit()};
-    for (const QString &a : args)
+    QList<QByteArray> storage;
+    for (const QString &a : command)
         storage << a.toLocal8Bit();
     std::vector<char *> argv;
     for (QByteArray &a : storage)
@@ -88,55 +94,57 @@ double curlMs(const QString &curl, const QStringList &args, const QString &out =
     clock.start();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        die(QStringLiteral("cannot start %1").arg(curl));
+        die(QStringLiteral("cannot start %1").arg(command.first()));
     int status = 0;
     waitpid(pid, &status, 0);
     const double ms = msSince(clock);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die(QStringLiteral("curl %1 failed (status %2)").arg(args.join(' ')).arg(status));
+        die(QStringLiteral("%1 failed (status %2)").arg(command.join(' ')).arg(status));
     return ms;
 }
 
-// Milliseconds to write bytes into a new file and force them to disk, as a
-// download kept safe on disk must before it replaces the old copy: the disk's
-// own floor for that download (curl neither syncs nor overlaps the two).
-double diskWriteMs(const QByteArray &bytes, const QString &path)
+struct CurlRun {
+    // curl's own time_total: from the name look-up to the transfer's last
+    // reply; its QUIT comes after it, where our exchange counts its own.
+    double transferMs;
+    double processMs; // its whole process
+};
+
+// curl with its body to a file given in args; its time_total comes back on
+// standard output, by way of the report file.
+CurlRun curlRun(const QString &curl, const QStringList &args, const QString &report)
+{
+    const double process = processMs(
+        QStringList{curl, QStringLiteral("-w"), QStringLiteral("%{time_total}")} + args, report);
+    bool ok = false;
+    const double seconds = readFile(report).trimmed().toDouble(&ok);
+    if (!ok)
+        die(QStringLiteral("no time_total from curl %1").arg(args.join(' ')));
+    return {seconds * 1000, process};
+}
+
+// Milliseconds to force a file just written to disk: what a download kept
+// safe on disk pays beyond curl's run, which leaves its file to the cache.
+double fsyncMs(const QString &path)
 {
     QElapsedTimer clock;
     clock.start();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        ok = n > 0;
-        done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!ok)
-        die(QStringLiteral("cannot write %1").arg(path));
-    const double ms = msSince(clock);
-    QFile::remove(path);
-    return ms;
+        die(QStringLiteral("cannot sync %1").arg(path));
+    return msSince(clock);
 }
 
-// One exchange as a window runs it: connect and log in, the operation, QUIT.
-double exchangeMs(const FtpServerFixture &server, const std::function<void(FtpClient &)> &op)
+double exchangeMs(const ftpexchange::Request &request,
+                  const std::function<void(const QByteArray &)> &onName = nullptr)
 {
-    FtpClient client;
-    client.Host = server.address();
-    client.Port = server.port();
-    client.TimeOut = std::chrono::milliseconds(5000);
-    client.UserID = QStringLiteral("A");
-    client.Password = QStringLiteral("RUR");
     QElapsedTimer clock;
     clock.start();
-    client.connectAndLogin();
-    op(client);
-    client.quit();
+    ftpexchange::run(request, onName);
     return msSince(clock);
 }
 
@@ -170,8 +178,13 @@ double mbPerSecond(qint64 bytes, qint64 nanoseconds)
     return double(bytes) / (1024.0 * 1024.0) / (double(nanoseconds) / 1e9);
 }
 
-void exchanges(const QString &curl, int runs, const QString &only)
+// Each kind three ways, one after the other so all see the same load: our
+// exchange inside this warm process, the ftpexchange program's whole run, and
+// curl's run (its own time_total and its whole process); after a download
+// curl's file is also synced, as our client syncs its own.
+void exchanges(const QString &curl, const QString &program, int runs, const QString &only)
 {
+    using ftpexchange::Kind;
     const QByteArray small = randomBytes(1 << 20);
     const QByteArray big = randomBytes(64 << 20);
     FtpServerFixture files;
@@ -191,99 +204,115 @@ void exchanges(const QString &curl, int runs, const QString &only)
     const QString up = local.filePath(QStringLiteral("up.bin"));
     writeFile(up, big);
     const QString down = local.filePath(QStringLiteral("down.bin"));
+    const QString report = local.filePath(QStringLiteral("curl.out"));
 
+    const auto request = [](const FtpServerFixture &s, Kind kind, const QString &remote = {},
+                            const QString &file = {}) {
+        return ftpexchange::Request{s.address(), s.port(), kind, remote, file};
+    };
     const auto url = [](const FtpServerFixture &s, const QString &name) {
         return QStringLiteral("ftp://%1:%2/%3").arg(s.address()).arg(s.port()).arg(name);
     };
     const QStringList common{"-s", "-S", "-P", "127.0.0.1", "-u", "A:RUR"};
-
-    // Each kind: our exchange, curl's run, and a check of what arrived. Before
-    // each run the last run's copy goes (untimed), so every run makes its file
-    // afresh and none pays for emptying a big one.
-    struct Row {
-        const char *label;
-        const char *curlLabel;
-        const char *ratioLabel;
-        std::function<double()> ours;
-        std::function<double()> theirs;
-        std::function<bool()> check;
-        // A download's bytes: our client has them on disk before the file
-        // takes the place of the old one, so the disk's time for them is a
-        // floor of its own beside curl's run.
-        const QByteArray *stored = nullptr;
-    };
     const QString upName = QStringLiteral("UP.MEM");
-    int listed = 0;
-    QList<Row> rows{
-        {"ftp exchange: 1 MiB get", "curl -P: 1 MiB get", "1 MiB get, exchange / curl",
-         [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
-         [&] {
-             return curlMs(curl, common + QStringList{"-o", down, url(files, "ONE.MEM")});
-         },
-         [&] { return readFile(down) == small; }, &small},
-        {"ftp exchange: 1 MiB get, Nagle server", "curl -P: 1 MiB get, Nagle server",
-         "1 MiB get, Nagle server, exchange / curl",
-         [&] { return exchangeMs(nagle, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
-         [&] {
-             return curlMs(curl, common + QStringList{"-o", down, url(nagle, "ONE.MEM")});
-         },
-         [&] { return readFile(down) == small; }, &small},
-        {"ftp exchange: 64 MiB get", "curl -P: 64 MiB get", "64 MiB get, exchange / curl",
-         [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("BIG.MEM", down); }); },
-         [&] {
-             return curlMs(curl, common + QStringList{"-o", down, url(files, "BIG.MEM")});
-         },
-         [&] { return readFile(down) == big; }, &big},
-        {"ftp exchange: 64 MiB put", "curl -P: 64 MiB put", "64 MiB put, exchange / curl",
-         [&] { return exchangeMs(files, [&](FtpClient &c) { c.upload(up, upName); }); },
-         [&] {
-             return curlMs(curl, common + QStringList{"-T", up, url(files, upName)});
-         },
-         [&] { return files.fileBytes(upName) == big; }},
-        {"ftp exchange: 10,000-name NLST", "curl -P: 10,000-name NLST",
-         "10,000-name NLST, exchange / curl",
-         [&] {
-             listed = 0;
-             return exchangeMs(names, [&](FtpClient &c) {
-                 QObject::connect(&c, &FtpClient::listItem, [&] { ++listed; });
-                 c.nameList();
-             });
-         },
-         [&] {
-             const double ms = curlMs(curl, common + QStringList{"-l", url(names, "")}, down);
-             listed = int(readFile(down).count('\n'));
-             return ms;
-         },
-         [&] { return listed == kListingNames; }},
-    };
-    rows.removeIf([&](const Row &row) { return !QString::fromUtf8(row.label).contains(only); });
 
+    struct Row {
+        const char *name;
+        ftpexchange::Request ours;
+        QStringList curlArgs;
+        // A download's bytes (curl's file gets synced too); else the check
+        // reads the server's copy or counts the names.
+        const QByteArray *fetched = nullptr;
+        // Of the exchange against curl's time_total alone (a download of
+        // ours also syncs).
+        const char *goal = "<= 1.0";
+    };
+    QList<Row> rows{
+        {"1 MiB get", request(files, Kind::Get, "ONE.MEM", down),
+         common + QStringList{"-o", down, url(files, "ONE.MEM")}, &small},
+        {"1 MiB get, Nagle server", request(nagle, Kind::Get, "ONE.MEM", down),
+         common + QStringList{"-o", down, url(nagle, "ONE.MEM")}, &small},
+        {"64 MiB get", request(files, Kind::Get, "BIG.MEM", down),
+         common + QStringList{"-o", down, url(files, "BIG.MEM")}, &big,
+         "informational: curl leaves 64 MiB unsynced"},
+        {"64 MiB put", request(files, Kind::Put, upName, up),
+         common + QStringList{"-T", up, url(files, upName)}},
+        {"10,000-name NLST", request(names, Kind::List),
+         common + QStringList{"-l", "-o", down, url(names, "")}},
+    };
+    rows.removeIf([&](const Row &row) { return !QString::fromUtf8(row.name).contains(only); });
+
+    // Before each run the last run's copy goes (untimed), so every run makes
+    // its file afresh and none pays for emptying a big one.
     const auto fresh = [&] {
         QFile::remove(down);
         QFile::remove(files.filePath(upName));
     };
+    int listed = 0;
+    const auto check = [&](const Row &row, const char *who) {
+        bool right = false;
+        if (row.fetched)
+            right = readFile(down) == *row.fetched;
+        else if (row.ours.kind == Kind::Put)
+            right = files.fileBytes(upName) == big;
+        else
+            right = listed == kListingNames;
+        if (!right)
+            die(QStringLiteral("%1, %2: wrong result").arg(row.name, who));
+    };
+    const auto linesIn = [](const QString &path) { return int(readFile(path).count('\n')); };
+
+    struct Series {
+        QList<double> exchange, process, curlTransfer, curlProcess, curlTransferSync,
+            curlProcessSync;
+    };
     QList<double> login;
-    QList<QList<double>> oursMs(rows.size()), theirsMs(rows.size()), diskMs(rows.size());
+    QList<Series> series(rows.size());
     // One untimed round first: the server's and the file cache's start.
     for (int i = -1; i < runs; ++i) {
-        const double loginMs = exchangeMs(files, [](FtpClient &) {});
+        const double loginMs = exchangeMs(request(files, Kind::LogIn));
         if (i >= 0)
             login << loginMs;
         for (qsizetype r = 0; r < rows.size(); ++r) {
             const Row &row = rows.at(r);
-            fresh();
-            const double ours = row.ours();
-            if (!row.check())
-                die(QStringLiteral("%1: wrong result").arg(row.label));
-            fresh();
-            const double theirs = row.theirs();
-            if (!row.check())
-                die(QStringLiteral("%1: wrong result").arg(row.curlLabel));
-            const double disk = row.stored ? diskWriteMs(*row.stored, down + ".disk") : 0;
+            const bool listing = row.ours.kind == Kind::List;
+
+            double exchange = 0, process = 0, sync = 0;
+            CurlRun theirs{};
+            const std::function<void()> sides[] = {
+                [&] {
+                    listed = 0;
+                    exchange = exchangeMs(row.ours, [&](const QByteArray &) { ++listed; });
+                    check(row, "exchange");
+                },
+                [&] {
+                    process = processMs(QStringList{program} + ftpexchange::arguments(row.ours),
+                                        listing ? down : QString());
+                    listed = listing ? linesIn(down) : 0;
+                    check(row, "ftpexchange");
+                },
+                [&] {
+                    theirs = curlRun(curl, row.curlArgs, report);
+                    listed = listing ? linesIn(down) : 0;
+                    check(row, "curl");
+                    sync = row.fetched ? fsyncMs(down) : 0;
+                },
+            };
+            // Each side goes first in turn: whoever follows a big transfer
+            // meets the disk still writing it out.
+            for (int k = 0; k < 3; ++k) {
+                fresh();
+                sides[(k + i + 1) % 3]();
+            }
+
             if (i >= 0) {
-                oursMs[r] << ours;
-                theirsMs[r] << theirs;
-                diskMs[r] << disk;
+                Series &s = series[r];
+                s.exchange << exchange;
+                s.process << process;
+                s.curlTransfer << theirs.transferMs;
+                s.curlProcess << theirs.processMs;
+                s.curlTransferSync << theirs.transferMs + sync;
+                s.curlProcessSync << theirs.processMs + sync;
             }
         }
     }
@@ -291,19 +320,35 @@ void exchanges(const QString &curl, int runs, const QString &only)
                          benchstats::summarize(login), "ms");
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const Row &row = rows.at(r);
-        const auto o = benchstats::summarize(oursMs.at(r));
-        const auto c = benchstats::summarize(theirsMs.at(r));
-        benchstats::printRow(row.label, o, "ms");
-        benchstats::printRow(row.curlLabel, c, "ms");
-        benchstats::printRatio(row.ratioLabel, o.median / c.median, "<= 1.0");
-        if (row.stored) {
-            const auto d = benchstats::summarize(diskMs.at(r));
-            const QByteArray label =
-                QByteArray(row.label).replace("ftp exchange", "disk write + sync");
-            benchstats::printRow(label.constData(), d, "ms");
-            benchstats::printRatio(
-                (QByteArray(row.ratioLabel) + " or disk, whichever is slower").constData(),
-                o.median / std::max(c.median, d.median), "<= 1.0 (a download kept safe on disk)");
+        const Series &s = series.at(r);
+        const auto line = [&](const char *what, const QList<double> &values) {
+            benchstats::printRow(QByteArray(what).append(": ").append(row.name).constData(),
+                                 benchstats::summarize(values), "ms");
+        };
+        // The median of each run's own ratio: the two sides of a run ran
+        // back to back, under the same load, which the load of other runs
+        // does not share.
+        const auto ratio = [&](const char *what, const QList<double> &ours,
+                               const QList<double> &theirs, const char *goal) {
+            QList<double> each;
+            for (qsizetype i = 0; i < ours.size(); ++i)
+                each << ours.at(i) / theirs.at(i);
+            benchstats::printRatio(QByteArray(row.name).append(", ").append(what).constData(),
+                                   benchstats::summarize(each).median, goal);
+        };
+        line("ftp exchange", s.exchange);
+        line("curl time_total", s.curlTransfer);
+        line("ftpexchange process", s.process);
+        line("curl process", s.curlProcess);
+        ratio("exchange / curl time_total", s.exchange, s.curlTransfer, row.goal);
+        // Whole processes add each program's own start, which no client
+        // change moves: for information.
+        ratio("process / curl process", s.process, s.curlProcess, "informational");
+        if (row.fetched) {
+            line("curl time_total + fsync", s.curlTransferSync);
+            line("curl process + fsync", s.curlProcessSync);
+            ratio("exchange / curl time_total + fsync", s.exchange, s.curlTransferSync, "<= 1.0");
+            ratio("process / curl process + fsync", s.process, s.curlProcessSync, "informational");
         }
     }
 }
@@ -395,13 +440,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({"runs", "timed exchanges of each kind", "N", "7"});
+    parser.addOption({"runs", "timed exchanges of each kind", "N", "11"});
     parser.addOption({"megabytes", "throughput file size", "N", "10"});
     parser.addOption({"throughput-runs", "throughput repetitions", "N", "5"});
     parser.addOption({"curl", "curl, the yardstick", "path", "/usr/bin/curl"});
+    parser.addOption({"exchange-program", "one exchange as a whole process", "path",
+                      QDir(QCoreApplication::applicationDirPath()).filePath("ftpexchange")});
     parser.addOption({"only", "only the exchanges whose label holds this", "text"});
     parser.process(app);
-    exchanges(parser.value("curl"), parser.value("runs").toInt(), parser.value("only"));
+    exchanges(parser.value("curl"), parser.value("exchange-program"), parser.value("runs").toInt(),
+              parser.value("only"));
     if (const int runs = parser.value("throughput-runs").toInt(); runs > 0)
         throughput(parser.value("megabytes").toInt(), runs);
     giveUp(parser.value("runs").toInt());

@@ -10,6 +10,11 @@ namespace {
 // swallowed by a buffer.
 constexpr qint64 kSendChunk = 64 * 1024;
 constexpr qint64 kSendHighWater = 256 * 1024;
+// Taken from the socket ahead of the receiver: bounded, the socket's buffer
+// is reused from read to read; unbounded, every read of a fast transfer
+// lands in memory fresh from the system, and faulting those pages in costs
+// more than the copy itself.
+constexpr qint64 kReceiveBuffer = 256 * 1024;
 } // namespace
 
 FtpDataChannel::FtpDataChannel(const QHostAddress &server, QObject *parent)
@@ -84,6 +89,7 @@ void FtpDataChannel::accept()
             continue;
         }
         m_socket = socket;
+        socket->setReadBufferSize(kReceiveBuffer);
         connect(socket, &QTcpSocket::readyRead, this, &FtpActivity::activity);
         connect(socket, &QTcpSocket::bytesWritten, this, &FtpDataChannel::pump);
         connect(socket, &QTcpSocket::errorOccurred, this, &FtpDataChannel::onError);
