@@ -6,7 +6,7 @@ class QFont;
 class QLineEdit;
 class QWidget;
 
-// Looks of the class library's controls that several windows share.
+// Looks that the controls of several windows share.
 
 // One colour of a control's palette: its text, its background, ...
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
