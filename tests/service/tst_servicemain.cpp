@@ -7,6 +7,7 @@
 #include "mac.h"
 #include "servicerig.h"
 #include "spinedit.h"
+#include "udpcomponent.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -14,9 +15,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
+#include <QUdpSocket>
 #include <QtTest>
 
+#include <poll.h>
+
 namespace {
+
+// Waits, without handling any event, until a datagram lies unread on the
+// bound socket of the window's UDP endpoint.
+bool datagramWaitsUnread(const TForm1 &f)
+{
+    QUdpSocket *bound = nullptr;
+    for (QUdpSocket *s : f.NMUDP1->findChildren<QUdpSocket *>())
+        if (s->state() == QAbstractSocket::BoundState)
+            bound = s;
+    if (!bound)
+        return false;
+    pollfd fd{int(bound->socketDescriptor()), POLLIN, 0};
+    return ::poll(&fd, 1, 5000) == 1;
+}
 
 void selectAction(TForm1 &f, int index)
 {
@@ -300,9 +318,9 @@ void TestServiceMain::replyOnOldSocketIsLostAfterNewSend()
     TForm1 &f = rig.main();
     f.DataSend("F6", 0);
     QTRY_VERIFY(!rig.sim.log().isEmpty() && rig.sim.log().last().fromPort == 187);
-    // The reply lands on the socket; a new command re-creates it before delivery.
+    // The reply waits on the socket; a new command re-creates it before delivery.
     rig.reply("lost reply");
-    QTest::qSleep(50);
+    QVERIFY(datagramWaitsUnread(f));
     f.DataSend("F6", 0);
     rig.reply("kept reply");
     QTRY_COMPARE(f.RecStr, QByteArray("kept reply"));
