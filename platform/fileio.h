@@ -10,20 +10,30 @@
 // returns 0 or a runtime error number (see TextFile).
 namespace fileio {
 
-// Runtime error numbers.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadError = 100;
-inline constexpr int kWriteError = 101;
+// The platform's runtime error numbers, which InOutError carries; 0 is success.
+enum IoError : int {
+    kFileNotFound = 2,
+    kPathNotFound = 3, // a folder on the way is missing
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5, // rights, a read-only file system
+    kReadError = 100,
+    kWriteError = 101, // also a full disk or a size limit
+    kFileNotOpen = 103,
+    kNotOpenForInput = 104,
+    kNotOpenForOutput = 105,
+    kInvalidNumericInput = 106,
+};
+
+// The error's text in the platform's German texts; for an error of the file
+// itself (not found, no access, read or write failed) followed by ": name".
+QString ioErrorMessage(int code, const QString &name);
 
 // The runtime error number for the system error err of an operation on the
 // file name; fallback when the cause has no number of its own.
-int ioCode(int err, const QString &name, int fallback);
+[[nodiscard]] int ioCode(int err, const QString &name, int fallback);
 
 // The whole file. An error leaves data empty.
-int readAll(const QString &name, QByteArray *data);
+[[nodiscard]] int readAll(const QString &name, QByteArray *data);
 
 // A file written in whole pieces: a write that fails is cut back out of the
 // file, so the file ends with the last piece written whole.
@@ -38,20 +48,20 @@ public:
     // close(); until then an existing file stays as it was, and after a failed
     // write it stays so. Where no file can be made beside it (a folder the
     // user may not write, a device), name itself is truncated and written.
-    int replace(const QString &name);
+    [[nodiscard]] int replace(const QString &name);
     // The pieces go at the end of the existing file name.
-    int append(const QString &name);
-    int write(const QByteArray &piece);
+    [[nodiscard]] int append(const QString &name);
+    [[nodiscard]] int write(const QByteArray &piece);
     // A close that fails cuts the file back to its length at the opening.
-    int close();
+    [[nodiscard]] int close();
     // Closes without a word: appended pieces stay, a replacement is dropped.
     // Every opening starts with it.
     void abandon();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    int openInPlace(const QByteArray &path);
-    int failWrite(int err);
+    [[nodiscard]] int openInPlace(const QByteArray &path);
+    [[nodiscard]] int failWrite(int err);
 
     QString m_name;      // as the caller gave it, for the cause of an error
     QByteArray m_path;   // the file being written
