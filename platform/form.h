@@ -28,8 +28,6 @@ public:
     void setMainForm(bool main) { m_mainForm = main; }
     // Show modeless; a form already shown comes to the front.
     void showForm();
-    // The window's client size in pixels, with the frame's flags.
-    void setClientSize(int width, int height);
 
     void setVisible(bool visible) override;
 

@@ -75,5 +75,4 @@ private:
     void wire();
 
     ServiceTool &m_app;
-    QLabel *m_labels[6] = {};
 };
