@@ -186,7 +186,7 @@ void TForm1::FormShow()
 void TForm1::search_net()
 {
     const QString local = localHostAddress();
-    const int dot = local.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = local.lastIndexOf(QLatin1Char('.'));
     NMUDP1->RemoteHost = dot < 0 ? QString() : local.left(dot + 1) + QStringLiteral("255");
     NMUDP1->setLocalPort(dispatch::kDiscoveryPort);
     NMUDP1->RemotePort = SpinEditPRem->value();

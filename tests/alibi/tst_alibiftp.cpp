@@ -468,7 +468,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     rig.ftp().CheckBoxDel->setChecked(true);
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed().size(), 1);
-    const int sentBefore = rig.server.commands().size();
+    const qsizetype sentBefore = rig.server.commands().size();
     rig.ftp().ListBox1->setCurrentRow(0);
     QCOMPARE(rig.main().AlibiName, QString::fromLatin1(listed));
     QCOMPARE(rig.ftp().EditSW->text(), field);
