@@ -31,6 +31,7 @@ namespace {
 const QString kModule = QStringLiteral("127.0.0.22");
 const QByteArray kFileBytes = kPlain + "\r\n" + kTare + "\r\n";
 
+// A case checks ready() (or serve()) before it goes on.
 struct Rig {
     Rig()
     {
@@ -38,23 +39,42 @@ struct Rig {
         QDir::setCurrent(work.path());
         qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
         // Port 1 without parity: a pty takes none.
-        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
-                  lines({"x", "x", "1", "9600", "8", "0", "0"}));
+        if (!writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                       lines({"x", "x", "1", "9600", "8", "0", "0"}))) {
+            m_setUpError = QStringLiteral("cannot write the settings file");
+            return;
+        }
         reader = std::make_unique<AlibiReader>(QStringList{QStringLiteral("T47_mem")});
         reader->start();
-        QTRY_VERIFY(!reader->Form1().ExeDir.isEmpty());
+        if (!QTest::qWaitFor([this] { return !reader->Form1().ExeDir.isEmpty(); })) {
+            m_setUpError = QStringLiteral("the main window was not activated");
+            return;
+        }
         main().BFtp->click();
         // The window the user works in has the focus.
-        QTRY_VERIFY(ftp().isActiveWindow());
+        if (!QTest::qWaitFor([this] { return ftp().isActiveWindow(); })) {
+            m_setUpError = QStringLiteral("the FTP window did not take the focus");
+            return;
+        }
         ftp().Edit3->setText(kModule);
+    }
+    // Whether the program and its FTP window are up; says why not.
+    [[nodiscard]] bool ready() const
+    {
+        if (!m_setUpError.isEmpty())
+            qWarning("%s", qPrintable(m_setUpError));
+        return m_setUpError.isEmpty();
     }
     ~Rig()
     {
         reader.reset();
         QDir::setCurrent(old);
     }
-    bool serve(const QStringList &options = {QStringLiteral("--user"), QStringLiteral("B:RUR")})
+    [[nodiscard]] bool serve(const QStringList &options = {QStringLiteral("--user"),
+                                                           QStringLiteral("B:RUR")})
     {
+        if (!ready())
+            return false;
         const bool ok = server.start(options, kModule, 21);
         if (!ok)
             qWarning() << server.errorString();
@@ -88,6 +108,9 @@ struct Rig {
     SimScale scale{0};
     FtpServerFixture server;
     std::unique_ptr<AlibiReader> reader;
+
+private:
+    QString m_setUpError;
 };
 
 } // namespace
@@ -146,6 +169,7 @@ void TestAlibiFtp::refreshListsRecordFilesInOrder()
     QFETCH(QByteArray, listing);
     QFETCH(QStringList, listed);
     Rig rig;
+    QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
     QFile f(listingFile);
@@ -180,6 +204,7 @@ void TestAlibiFtp::refreshFailures()
     if (fault == QLatin1String("name") && !onlyLoopbackIsUp())
         QSKIP("resolves a name: only inside the loopback-only namespace");
     Rig rig;
+    QVERIFY(rig.ready());
     if (fault == QLatin1String("name"))
         rig.ftp().Edit3->setText(QStringLiteral("module.invalid"));
     else if (fault == QLatin1String("password"))
@@ -197,6 +222,7 @@ void TestAlibiFtp::refreshFailures()
 void TestAlibiFtp::brokenListingKeepsWhatCame()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
     QFile f(listingFile);
@@ -444,6 +470,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     QFETCH(QString, written);
     QFETCH(QString, served);
     Rig rig;
+    QVERIFY(rig.ready());
     // The working folder is a sub-folder, so that its parent is the test's own.
     const QDir top(rig.work.path());
     QVERIFY(top.mkpath(QStringLiteral("inner")) && top.mkpath(QStringLiteral("abs")));
@@ -509,6 +536,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
 void TestAlibiFtp::saveDialogProposesTheName()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     rig.dialogs.saveAnswers << QString();
     rig.ftp().SpeedButton1->click();
     QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("*.MEM"));
@@ -545,6 +573,7 @@ void TestAlibiFtp::saveDialogProposesOnlyAPlainName()
     QFETCH(QString, name);
     QFETCH(QString, proposed);
     Rig rig;
+    QVERIFY(rig.ready());
     rig.main().AlibiName = name;
     const QString chosen = rig.work.filePath(QStringLiteral("../chosen.mem"));
     rig.dialogs.saveAnswers << chosen;
@@ -556,6 +585,7 @@ void TestAlibiFtp::saveDialogProposesOnlyAPlainName()
 void TestAlibiFtp::cancelHandsBackToMainWindow()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     rig.main().Memo->setPlainText(QStringLiteral("shown before"));
     rig.ftp().CheckBoxDel->setChecked(true);
     rig.ftp().BitBtnEsc->click();
@@ -570,6 +600,7 @@ void TestAlibiFtp::cancelHandsBackToMainWindow()
 void TestAlibiFtp::accountFieldsMaskWithStars()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     for (const QLineEdit *masked : {rig.ftp().Edit1, rig.ftp().Edit2}) {
         QVERIFY(!masked->text().isEmpty());
         QCOMPARE(masked->displayText(), QString(masked->text().size(), QLatin1Char('*')));

@@ -430,7 +430,7 @@ void TestFtpClient::nameList()
     QTemporaryDir work;
     QStringList options{"--user", kAccount};
     if (!listing.isNull()) {
-        writeFile(work.filePath("listing"), listing);
+        QVERIFY(writeFile(work.filePath("listing"), listing));
         options << "--listing" << work.filePath("listing");
     }
     FtpServerFixture server;
@@ -472,12 +472,12 @@ void TestFtpClient::transferBytesExact()
     aim(client, server);
     client.connectAndLogin();
 
-    writeFile("up.bin", content);
+    QVERIFY(writeFile("up.bin", content));
     client.upload("up.bin", "VQD.TMP");
     QCOMPARE(server.fileBytes("VQD.TMP"), content);
 
     // An existing, longer local file is replaced, not patched.
-    writeFile("down.bin", QByteArray(20000, 'J'));
+    QVERIFY(writeFile("down.bin", QByteArray(20000, 'J')));
     client.download("VQD.TMP", "down.bin");
     QCOMPARE(readAll("down.bin"), content);
 
@@ -546,13 +546,13 @@ void TestFtpClient::transferFailures()
     QFETCH(bool, stillConnected);
 
     QTemporaryDir work;
-    writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
+    QVERIFY(writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n"));
     FtpServerFixture server;
     QVERIFY2(server.start(options +
                           QStringList{"--user", kAccount, "--listing", work.filePath("listing")}),
              qPrintable(server.errorString()));
     QVERIFY(server.putFile("REMOTE.MEM", randomBytes(5000)));
-    writeFile("local.mem", "old local file");
+    QVERIFY(writeFile("local.mem", "old local file"));
 
     FtpClient client;
     EventLog log(client);
@@ -649,7 +649,7 @@ void TestFtpClient::shortLocalWriteKeepsLocalFile()
     FtpServerFixture server;
     QVERIFY2(server.start({"--user", kAccount}), qPrintable(server.errorString()));
     QVERIFY(server.putFile("R.MEM", randomBytes(size)));
-    writeFile("local.mem", "old local file");
+    QVERIFY(writeFile("local.mem", "old local file"));
     FtpClient client;
     EventLog log(client);
     aim(client, server);
@@ -1121,7 +1121,7 @@ void TestFtpClient::uploadToStalledServerEndsInTime()
     FtpServerFixture server;
     QVERIFY2(server.start({"--user", kAccount, "--pace", "1000:30"}),
              qPrintable(server.errorString()));
-    writeFile("big.bin", randomBytes(16 * 1024 * 1024));
+    QVERIFY(writeFile("big.bin", randomBytes(16 * 1024 * 1024)));
     FtpClient client;
     EventLog log(client);
     aim(client, server, 300);

@@ -28,14 +28,11 @@ QByteArray contentOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void put(const QString &path, const QByteArray &content, QFile::Permissions rights = {})
+// The file holds the content, with the rights given; false when it can't.
+[[nodiscard]] bool put(const QString &path, const QByteArray &content,
+                       QFile::Permissions rights = {})
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-    f.close();
-    if (rights)
-        QVERIFY(f.setPermissions(rights));
+    return writeFile(path, content) && (!rights || QFile::setPermissions(path, rights));
 }
 
 // Everything a folder holds, hidden names too: a failed write leaves nothing behind.
@@ -72,12 +69,9 @@ class TstTextFile : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString write(const QByteArray &content)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("f.txt"));
-        writeFile(path, content);
-        return path;
-    }
+    // The test file, holding the content; false when it can't be written.
+    [[nodiscard]] bool write(const QByteArray &content) { return writeFile(file(), content); }
+    QString file() const { return m_dir.filePath(QStringLiteral("f.txt")); }
 
 private slots:
     void val_data()
@@ -188,7 +182,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QList<int>, values);
         QFETCH(int, failsAt);
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         for (int i = 0; i < values.size(); ++i) {
             if (i == failsAt) {
@@ -231,7 +226,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, maxLen);
         QFETCH(QList<QByteArray>, lines);
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         QList<QByteArray> got;
         while (!f.eof())
@@ -279,7 +275,8 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(int, code);
-        const QString existing = write("1\r\n");
+        QVERIFY(write("1\r\n"));
+        const QString existing = file();
         TextFile f;
         try {
             if (step == "reset missing") {
@@ -385,8 +382,8 @@ private slots:
                                             : QByteArray("size=64k,mode=755"));
         QVERIFY2(fs.isValid(), qPrintable(fs.error()));
         const QString existing = dir->filePath(QStringLiteral("f.txt"));
-        put(existing, "old\r\n",
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        QVERIFY(put(existing, "old\r\n",
+                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
         if (cause == QLatin1String("read-only"))
             QVERIFY(fs.setReadOnly(true));
         const QStringList before = entries(dir->path());
@@ -456,7 +453,7 @@ private slots:
         }
         const QString name = dir->filePath(QStringLiteral("T47_1226.MEM"));
         if (before != "<missing>")
-            put(name, before);
+            QVERIFY(put(name, before));
         if (fs)
             QVERIFY(fs->fill());
         const QStringList entriesBefore = entries(dir->path());
@@ -523,7 +520,7 @@ private slots:
         QVERIFY(dir->isValid());
         const QString file = dir->filePath(QStringLiteral("f.txt"));
         const QFile::Permissions rights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        put(file, "old line\r\nsecond\r\n", rights);
+        QVERIFY(put(file, "old line\r\nsecond\r\n", rights));
         QString name = file;
         if (how == QLatin1String("link")) {
             name = dir->filePath(QStringLiteral("link.txt"));
@@ -552,7 +549,8 @@ private slots:
 
     void existsIsForFilesOnly()
     {
-        QVERIFY(TextFile::exists(write("x")));
+        QVERIFY(write("x"));
+        QVERIFY(TextFile::exists(file()));
         QVERIFY(!TextFile::exists(m_dir.path()));
         QVERIFY(!TextFile::exists(m_dir.filePath("nothing")));
     }
@@ -563,7 +561,8 @@ private slots:
         QByteArray content;
         for (int i = 0; i < 65535; ++i)
             content += QByteArray::number(i).rightJustified(6, '0') + "0107202612000012345kg\r\n";
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         int n = 0;
         QByteArray last;

@@ -26,20 +26,30 @@ inline QHostAddress moduleAddress(int i)
 }
 
 // A program object, its simulated modules and a scripted answerer, fresh per case.
+// A case checks ready() (or startAndDiscover()) before it goes on.
 struct Rig {
     explicit Rig(int modules = 2, const QStringList &args = {QStringLiteral("VQD_en")},
                  ServiceSettings settings = {}, Edition edition = Edition::English)
     {
-        for (int i = 0; i < modules; ++i) {
+        for (int i = 0; i < modules && m_setUpError.isEmpty(); ++i) {
             SimModuleSet::Module m;
             m.address = moduleAddress(i);
             if (!sim.addModule(m))
-                qFatal("cannot bind a simulated module");
+                m_setUpError =
+                    QStringLiteral("cannot bind the simulated module ") + m.address.toString();
         }
-        if (modules > 0 && !sim.listenDiscovery())
-            qFatal("cannot bind the discovery address");
+        if (m_setUpError.isEmpty() && modules > 0 && !sim.listenDiscovery())
+            m_setUpError = QStringLiteral("cannot bind the discovery address");
         tool = std::make_unique<ServiceTool>(args, edition, settings);
         tool->clock = [] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2)); };
+    }
+
+    // Whether the simulated modules are in place; says why not.
+    [[nodiscard]] bool ready() const
+    {
+        if (!m_setUpError.isEmpty())
+            qWarning("%s", qPrintable(m_setUpError));
+        return m_setUpError.isEmpty();
     }
 
     TForm1 &main() { return *tool->Form1; }
@@ -50,11 +60,18 @@ struct Rig {
             items << tool->Form1->ComboBoxIP->itemText(i);
         return items;
     }
-    // Starts the tool and waits until every module has answered the discovery.
-    void startAndDiscover(int expected)
+    // Starts the tool and waits until every module has answered the discovery;
+    // false, saying why, when the rig is not ready or an answer is missing.
+    [[nodiscard]] bool startAndDiscover(int expected)
     {
+        if (!ready())
+            return false;
         tool->start();
-        QTRY_COMPARE(tool->Form1->ComboBoxIP->count(), expected);
+        if (QTest::qWaitFor([&] { return tool->Form1->ComboBoxIP->count() == expected; }))
+            return true;
+        qWarning("%lld of %d modules answered the discovery",
+                 qint64(tool->Form1->ComboBoxIP->count()), expected);
+        return false;
     }
     // The datagrams a module got, oldest first.
     QList<QByteArray> receivedBy(const QHostAddress &module) const
@@ -91,4 +108,7 @@ struct Rig {
     SimModuleSet sim;
     QUdpSocket peer;
     std::unique_ptr<ServiceTool> tool;
+
+private:
+    QString m_setUpError;
 };

@@ -21,7 +21,7 @@ private slots:
 void TestServiceIp::ipWindowReadsAndChanges()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TFormIP &ip = *rig.tool->FormIP;
     rig.main().IPAdresse1->trigger();
     QVERIFY(ip.isVisible());
@@ -49,7 +49,7 @@ void TestServiceIp::ipWindowReadsAndChanges()
 void TestServiceIp::ipWindowChangeWithEmptyFields()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TFormIP &ip = *rig.tool->FormIP;
     ip.EditIP->clear();
     ip.EditMask->clear();
@@ -74,7 +74,7 @@ void TestServiceIp::ipWindowReadsAgainOnReturnFromOwnWindow()
     QFETCH(QString, from);
     QFETCH(bool, readsAgain);
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     rig.sim.module(0).silent = true;
     rig.sim.clearLog();
     TFormIP &ip = *rig.tool->FormIP;

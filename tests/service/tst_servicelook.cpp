@@ -37,6 +37,7 @@ private slots:
 void TestServiceLook::ftpAccountFieldsShowStars()
 {
     Rig rig(0);
+    QVERIFY(rig.ready());
     const Tfftp &ftp = *rig.tool->fftp;
     QCOMPARE(ftp.Edit1->displayText(), QStringLiteral("*"));
     QCOMPARE(ftp.Edit2->displayText(), QStringLiteral("***"));
@@ -61,6 +62,7 @@ void TestServiceLook::textsTakeTheirDesignedColour()
     QFETCH(QString, control);
     QFETCH(QColor, colour);
     Rig rig(0);
+    QVERIFY(rig.ready());
     ServiceTool &t = *rig.tool;
     QHash<QString, QWidget *> controls;
     controls.insert("EditCmd", t.Fcmd->EditCmd);
@@ -103,6 +105,7 @@ void TestServiceLook::controlsKeepTheirDesignedLook()
     QFETCH(QString, control);
     QFETCH(DesignedLook, look);
     Rig rig(0);
+    QVERIFY(rig.ready());
     ServiceTool &t = *rig.tool;
     const QHash<QString, QWidget *> controls{
         {"EditSW", t.fftp->EditSW},       {"Edit1", t.fftp->Edit1},
@@ -120,6 +123,7 @@ void TestServiceLook::controlsKeepTheirDesignedLook()
 void TestServiceLook::windowsCarryTheirIcons()
 {
     Rig rig(0);
+    QVERIFY(rig.ready());
     const ServiceTool &t = *rig.tool;
     const qint64 program = t.Form1->windowIcon().cacheKey();
     QVERIFY(!t.Form1->windowIcon().isNull());
@@ -165,6 +169,7 @@ void TestServiceLook::windowsShowCaptionAndWholeTexts()
     }
     {
         Rig rig(0, {}, {}, german ? Edition::German : Edition::English);
+        QVERIFY(rig.ready());
         ServiceTool &t = *rig.tool;
         Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
         Form *form = forms[window];
@@ -192,6 +197,7 @@ void TestServiceLook::windowsOpenWhereDesigned()
     QFETCH(int, window);
     QFETCH(QPoint, topLeft);
     Rig rig(0);
+    QVERIFY(rig.ready());
     ServiceTool &t = *rig.tool;
     Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
     Form *form = forms[window];
@@ -230,6 +236,7 @@ void TestServiceLook::tabWalksTheListedControls()
     QFETCH(QString, window);
     QFETCH(int, pickedAction);
     Rig rig(0);
+    QVERIFY(rig.ready());
     ServiceTool &t = *rig.tool;
     Form *form = nullptr;
     QList<QWidget *> chain;

@@ -18,15 +18,23 @@
 namespace {
 
 // Shows the MAC window of a started rig and reads the address its pool file,
-// holding 00A0B1 and 000123, proposes.
-void readPoolProposal(Rig &rig)
+// holding 00A0B1 and 000123, proposes; false, saying why, when it does not.
+bool readPoolProposal(Rig &rig)
 {
-    rig.startAndDiscover(1);
+    if (!rig.startAndDiscover(1))
+        return false;
     rig.main().MACAdresse1->trigger();
     TFormMAC &mac = *rig.tool->FormMAC;
-    QTRY_VERIFY(mac.isVisible());
+    if (!QTest::qWaitFor([&] { return mac.isVisible(); })) {
+        qWarning("the MAC window did not show");
+        return false;
+    }
     mac.ButtonMAC1->click();
-    QCOMPARE(mac.EditMACn->text(), QStringLiteral("00:A0:B1:00:01:23"));
+    if (mac.EditMACn->text() != QStringLiteral("00:A0:B1:00:01:23")) {
+        qWarning("proposed: %s", qPrintable(mac.EditMACn->text()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,7 +60,7 @@ void TestServiceMac::macWindowProgramsFromPool()
     pool.write("00A0B1\r\n000123\r\n");
     pool.close();
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     rig.main().MACAdresse1->trigger();
     TFormMAC &mac = *rig.tool->FormMAC;
     QTRY_VERIFY(mac.isVisible());
@@ -79,7 +87,7 @@ void TestServiceMac::macWindowWithoutPoolRead()
     ServiceSettings settings;
     settings.macPoolFile = dir.filePath(QStringLiteral("MAC.TXT"));
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     rig.main().MACAdresse1->trigger();
     TFormMAC &mac = *rig.tool->FormMAC;
     QTRY_VERIFY(mac.isVisible());
@@ -132,18 +140,16 @@ void TestServiceMac::macPoolReadFailureLeavesNoProposal()
     ServiceSettings settings;
     settings.macPoolFile = dir.filePath(QStringLiteral("MAC.TXT"));
     const QString path = settings.macPoolFile;
-    writeFile(path, "00A0B1\r\n000123\r\n");
+    QVERIFY(writeFile(path, "00A0B1\r\n000123\r\n"));
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    readPoolProposal(rig);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(readPoolProposal(rig));
     TFormMAC &mac = *rig.tool->FormMAC;
 
     if (pool == "<folder>") {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
     } else {
-        writeFile(path, pool);
+        QVERIFY(writeFile(path, pool));
     }
     mac.ButtonMAC1->click();
     QCOMPARE(rig.dialogs.messages.size(), 1);
@@ -190,11 +196,9 @@ void TestServiceMac::macPoolWriteFailureKeepsThePool()
     settings.macPoolFile = dir.filePath(QStringLiteral("MAC.TXT"));
     const QString path = settings.macPoolFile;
     const QByteArray pool = "00A0B1\r\n000123\r\n";
-    writeFile(path, pool);
+    QVERIFY(writeFile(path, pool));
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
-    readPoolProposal(rig);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(readPoolProposal(rig));
     TFormMAC &mac = *rig.tool->FormMAC;
 
     {

@@ -70,7 +70,7 @@ private slots:
 void TestServiceMain::discoveryListsModulesInArrivalOrder()
 {
     Rig rig;
-    rig.startAndDiscover(2);
+    QVERIFY(rig.startAndDiscover(2));
     QCOMPARE(rig.ipList(), QStringList({"127.0.0.2", "127.0.0.3"}));
     QCOMPARE(rig.main().ComboBoxIP->currentText(), QStringLiteral("127.0.0.3"));
     // The discovery went from port 186 to the .255 address as one bare "F0".
@@ -89,6 +89,7 @@ void TestServiceMain::discoveryListsModulesInArrivalOrder()
 void TestServiceMain::discoveryWithoutModulesChangesNothing()
 {
     Rig rig(0);
+    QVERIFY(rig.ready());
     rig.tool->start();
     // Once the tool has dropped a datagram sent after its discovery, it has
     // handled whatever came before.
@@ -126,7 +127,7 @@ void TestServiceMain::executeSendsPrefixedCommand()
     QFETCH(QByteArray, datagram);
     QFETCH(QString, shown);
     Rig rig;
-    rig.startAndDiscover(2);
+    QVERIFY(rig.startAndDiscover(2));
     TForm1 &f = rig.main();
     f.SpinEditWNr->setValue(scale);
     f.SpinEditFTar->setValue(pretare);
@@ -142,7 +143,7 @@ void TestServiceMain::executeSendsPrefixedCommand()
 void TestServiceMain::menuEntriesSendBareCommands()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     // "&Firmware": bare "F0", then the reply goes to the version rule ("G": user A).
     f.Firmware1->setEnabled(true);
@@ -164,7 +165,7 @@ void TestServiceMain::menuEntriesSendBareCommands()
 void TestServiceMain::frequencyChannelSendsEveryChange()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     f.activateWindow();
     f.SpinEditFreq->setFocus();
@@ -184,7 +185,7 @@ void TestServiceMain::frequencyChannelSendsEveryChange()
 void TestServiceMain::enterInASpinFieldRunsExecute()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     f.activateWindow();
     f.SpinEditWNr->setFocus();
@@ -240,7 +241,7 @@ void TestServiceMain::repliesAreDispatched()
     QFETCH(QString, ipFields);
     QFETCH(bool, macShown);
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     rig.sim.module(0).silent = true;
     if (afterExecute)
@@ -282,7 +283,7 @@ void TestServiceMain::wrongSizesAreDropped()
 {
     QFETCH(int, size);
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     rig.sim.module(0).silent = true;
     rig.main().BitBtn1->click();
     QTRY_VERIFY(!rig.sim.log().isEmpty() && rig.sim.log().last().fromPort == 187);
@@ -297,7 +298,7 @@ void TestServiceMain::wrongSizesAreDropped()
 void TestServiceMain::portField186KeepsDiscoveryMode()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     f.SpinEditPRem->setValue(186);
     // Every send now binds 186 again: only replies with the token count.
@@ -313,7 +314,7 @@ void TestServiceMain::portField186KeepsDiscoveryMode()
 void TestServiceMain::replyOnOldSocketIsLostAfterNewSend()
 {
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     rig.sim.module(0).silent = true;
     TForm1 &f = rig.main();
     f.DataSend("F6", 0);
@@ -346,7 +347,7 @@ void TestServiceMain::sendErrorsShowTheErrorBox()
     if (!onlyLoopbackIsUp())
         QSKIP("needs the loopback-only test namespace: a name lookup would leave the machine");
     Rig rig(1);
-    rig.startAndDiscover(1);
+    QVERIFY(rig.startAndDiscover(1));
     TForm1 &f = rig.main();
     rig.sim.clearLog();
     f.ComboBoxIP->setEditText(host);
@@ -385,6 +386,7 @@ void TestServiceMain::accessCode()
     QFETCH(QStringList, args);
     QFETCH(bool, shown);
     Rig rig(0, args);
+    QVERIFY(rig.ready());
     rig.tool->start();
     QCOMPARE(rig.main().MACAdresse1->isVisible(), shown);
 }
@@ -392,6 +394,7 @@ void TestServiceMain::accessCode()
 void TestServiceMain::aboutBoxIsOneWindow()
 {
     Rig rig(0);
+    QVERIFY(rig.ready());
     rig.tool->start();
     rig.main().Info1->trigger();
     rig.main().Info1->trigger();
@@ -411,7 +414,7 @@ void TestServiceMain::germanEditionSendsTheSameCommands()
     QCoreApplication::installTranslator(&texts);
     {
         Rig rig(1, {"Velquard"}, {}, Edition::German);
-        rig.startAndDiscover(1);
+        QVERIFY(rig.startAndDiscover(1));
         TForm1 &f = rig.main();
         QCOMPARE(f.BitBtn1->text(), QStringLiteral("Ausführen"));
         QCOMPARE(f.RadioGroup1Items->button(6)->text(), QStringLiteral("Meßwert lesen"));
