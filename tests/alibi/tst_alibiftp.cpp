@@ -135,9 +135,8 @@ private slots:
     void downloadWithoutNameDoesNothing();
     void moduleNamesStayInTheWorkingFolder_data();
     void moduleNamesStayInTheWorkingFolder();
-    void saveDialogProposesTheName();
-    void saveDialogProposesOnlyAPlainName_data();
-    void saveDialogProposesOnlyAPlainName();
+    void saveDialogProposesThePlainName_data();
+    void saveDialogProposesThePlainName();
     void cancelHandsBackToMainWindow();
     void accountFieldsMaskWithStars();
 };
@@ -533,52 +532,44 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     }
 }
 
-void TestAlibiFtp::saveDialogProposesTheName()
+void TestAlibiFtp::saveDialogProposesThePlainName_data()
 {
-    Rig rig;
-    QVERIFY(rig.ready());
-    rig.dialogs.saveAnswers << QString();
-    rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("*.MEM"));
-    QCOMPARE(rig.dialogs.saveRequests.last().filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
-    QCOMPARE(rig.dialogs.saveRequests.last().title, QStringLiteral("Alibispeicher-Ziel wählen"));
-    QVERIFY(rig.ftp().EditSW->text().isEmpty());
-    rig.main().AlibiName = QStringLiteral("T47_0307.MEM");
-    rig.dialogs.saveAnswers << rig.work.filePath(QStringLiteral("chosen.mem"));
-    rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("T47_0307.MEM"));
-    QCOMPARE(rig.ftp().EditSW->text(), rig.work.filePath(QStringLiteral("chosen.mem")));
-}
-
-void TestAlibiFtp::saveDialogProposesOnlyAPlainName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("proposed");
-    QTest::newRow("parent folder") << "../EVIL.MEM"
-                                   << "EVIL.MEM";
-    QTest::newRow("absolute path") << "/tmp/x/ABS.MEM"
-                                   << "ABS.MEM";
-    QTest::newRow("backslashes") << "a\\..\\..\\B.MEM"
-                                 << "B.MEM";
-    QTest::newRow("ends in ..") << "x.MEM/.."
-                                << "*.MEM";
-    QTest::newRow("control character") << "A\x01.MEM"
-                                       << "*.MEM";
+    QTest::addColumn<QString>("name");     // the record's name on the module
+    QTest::addColumn<QString>("proposed"); // the name the dialog proposes
+    QTest::addColumn<QString>("answer");   // in the work folder; empty: cancelled
+    // Which remote names give a plain local name: FtpClient::localNameFor's own table.
+    QTest::newRow("no name yet, cancelled") << ""
+                                            << "*.MEM"
+                                            << "";
+    QTest::newRow("plain name") << "T47_0307.MEM"
+                                << "T47_0307.MEM"
+                                << "chosen.mem";
+    QTest::newRow("folder part cut off") << "../EVIL.MEM"
+                                         << "EVIL.MEM"
+                                         << "../chosen.mem";
+    QTest::newRow("no plain name in it") << "x.MEM/.."
+                                         << "*.MEM"
+                                         << "chosen.mem";
 }
 
 // The dialog proposes the module's name only as a plain name; what the user
-// then confirms is taken as it is.
-void TestAlibiFtp::saveDialogProposesOnlyAPlainName()
+// then confirms is taken as it is, and a cancel leaves the field alone.
+void TestAlibiFtp::saveDialogProposesThePlainName()
 {
     QFETCH(QString, name);
     QFETCH(QString, proposed);
+    QFETCH(QString, answer);
     Rig rig;
     QVERIFY(rig.ready());
     rig.main().AlibiName = name;
-    const QString chosen = rig.work.filePath(QStringLiteral("../chosen.mem"));
+    const QString chosen = answer.isEmpty() ? QString() : rig.work.filePath(answer);
     rig.dialogs.saveAnswers << chosen;
     rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, proposed);
+    QCOMPARE(rig.dialogs.saveRequests.size(), 1);
+    const FileDialogRequest &asked = rig.dialogs.saveRequests.last();
+    QCOMPARE(asked.fileName, proposed);
+    QCOMPARE(asked.filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
+    QCOMPARE(asked.title, QStringLiteral("Alibispeicher-Ziel wählen"));
     QCOMPARE(rig.ftp().EditSW->text(), chosen);
 }
 

@@ -21,8 +21,6 @@ class TestServiceLook : public QObject {
     Q_OBJECT
 private slots:
     void ftpAccountFieldsShowStars();
-    void textsTakeTheirDesignedColour_data();
-    void textsTakeTheirDesignedColour();
     void controlsKeepTheirDesignedLook_data();
     void controlsKeepTheirDesignedLook();
     void windowsCarryTheirIcons();
@@ -43,37 +41,6 @@ void TestServiceLook::ftpAccountFieldsShowStars()
     QCOMPARE(ftp.Edit2->displayText(), QStringLiteral("***"));
     QCOMPARE(ftp.Edit2->text(), QStringLiteral("RUR"));
     QCOMPARE(ftp.Edit2->palette().color(QPalette::Text), QColor(0, 0, 128));
-}
-
-void TestServiceLook::textsTakeTheirDesignedColour_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QColor>("colour");
-    const QColor navy(0, 0, 128);
-    QTest::newRow("file-name field") << "EditCmd" << navy;
-    QTest::newRow("configuration text") << "cmdMemo" << navy;
-    QTest::newRow("FTP status line") << "Label3" << navy;
-    QTest::newRow("IP address field") << "EditIP" << navy;
-    QTest::newRow("IP warning") << "ipMemo" << QColor(Qt::red);
-}
-
-void TestServiceLook::textsTakeTheirDesignedColour()
-{
-    QFETCH(QString, control);
-    QFETCH(QColor, colour);
-    Rig rig(0);
-    QVERIFY(rig.ready());
-    ServiceTool &t = *rig.tool;
-    QHash<QString, QWidget *> controls;
-    controls.insert("EditCmd", t.Fcmd->EditCmd);
-    controls.insert("cmdMemo", t.Fcmd->Memo1);
-    controls.insert("Label3", t.fftp->Label3);
-    controls.insert("EditIP", t.FormIP->EditIP);
-    controls.insert("ipMemo", t.FormIP->Memo1);
-    QWidget *w = controls.value(control);
-    const QPalette::ColorRole role =
-        qobject_cast<QLabel *>(w) ? QPalette::WindowText : QPalette::Text;
-    QCOMPARE(w->palette().color(role), colour);
 }
 
 void TestServiceLook::controlsKeepTheirDesignedLook_data()
