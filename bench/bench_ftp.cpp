@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "ftpclient.h"
 #include "ftpserverfixture.h"
+#include "testfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,17 +51,10 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void put(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!writeFile(path, bytes))
         die(QStringLiteral("cannot write %1").arg(path));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 double msSince(const QElapsedTimer &clock)
@@ -188,7 +182,7 @@ void exchanges(const QString &curl, int runs, const QString &only)
         names.putFile(QStringLiteral("T47_%1.MEM").arg(i, 5, 10, QLatin1Char('0')), {});
     QTemporaryDir local;
     const QString up = local.filePath(QStringLiteral("up.bin"));
-    writeFile(up, big);
+    put(up, big);
     const QString down = local.filePath(QStringLiteral("down.bin"));
 
     const auto url = [](const FtpServerFixture &s, const QString &name) {
@@ -219,20 +213,20 @@ void exchanges(const QString &curl, int runs, const QString &only)
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(files, "ONE.MEM")});
          },
-         [&] { return readFile(down) == small; }, &small},
+         [&] { return readAll(down) == small; }, &small},
         {"ftp exchange: 1 MiB get, Nagle server", "curl -P: 1 MiB get, Nagle server",
          "1 MiB get, Nagle server, exchange / curl",
          [&] { return exchangeMs(nagle, [&](FtpClient &c) { c.download("ONE.MEM", down); }); },
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(nagle, "ONE.MEM")});
          },
-         [&] { return readFile(down) == small; }, &small},
+         [&] { return readAll(down) == small; }, &small},
         {"ftp exchange: 64 MiB get", "curl -P: 64 MiB get", "64 MiB get, exchange / curl",
          [&] { return exchangeMs(files, [&](FtpClient &c) { c.download("BIG.MEM", down); }); },
          [&] {
              return curlMs(curl, common + QStringList{"-o", down, url(files, "BIG.MEM")});
          },
-         [&] { return readFile(down) == big; }, &big},
+         [&] { return readAll(down) == big; }, &big},
         {"ftp exchange: 64 MiB put", "curl -P: 64 MiB put", "64 MiB put, exchange / curl",
          [&] { return exchangeMs(files, [&](FtpClient &c) { c.upload(up, upName); }); },
          [&] {
@@ -250,7 +244,7 @@ void exchanges(const QString &curl, int runs, const QString &only)
          },
          [&] {
              const double ms = curlMs(curl, common + QStringList{"-l", url(names, "")}, down);
-             listed = int(readFile(down).count('\n'));
+             listed = int(readAll(down).count('\n'));
              return ms;
          },
          [&] { return listed == kListingNames; }},
@@ -316,7 +310,7 @@ void throughput(int megabytes, int runs)
         die(server.errorString());
     server.putFile("BIG.MEM", content);
     QTemporaryDir local;
-    writeFile(local.filePath("up.bin"), content);
+    put(local.filePath("up.bin"), content);
 
     FtpClient client;
     client.Host = server.address();
@@ -339,7 +333,7 @@ void throughput(int megabytes, int runs)
     }
     client.quit();
 
-    if (readFile(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
+    if (readAll(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
         die(QStringLiteral("transferred bytes differ"));
     const auto d = benchstats::summarize(down), u = benchstats::summarize(up),
                b = benchstats::summarize(bare);

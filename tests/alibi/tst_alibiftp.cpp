@@ -171,10 +171,7 @@ void TestAlibiFtp::refreshListsRecordFilesInOrder()
     QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
-    QFile f(listingFile);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(listing);
-    f.close();
+    QVERIFY(writeFile(listingFile, listing));
     QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile}));
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed(), listed);
@@ -224,10 +221,7 @@ void TestAlibiFtp::brokenListingKeepsWhatCame()
     QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
-    QFile f(listingFile);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("c.MEM\r\nA.MEM\r\nb.MEM\r\nD.MEM\r\n");
-    f.close();
+    QVERIFY(writeFile(listingFile, "c.MEM\r\nA.MEM\r\nb.MEM\r\nD.MEM\r\n"));
     QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile, "--cut", "16"}));
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed(), QStringList({"A.MEM", "c.MEM"}));

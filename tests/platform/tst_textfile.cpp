@@ -22,12 +22,6 @@ constexpr int kLineBytes = 45;
 // A file whose last 4 KiB block has room for one such line but not two.
 const QByteArray kNearlyFullBlock = QByteArray(4096 - 60 - 2, 'x') + "\r\n";
 
-QByteArray contentOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The file holds the content, with the rights given; false when it can't.
 [[nodiscard]] bool put(const QString &path, const QByteArray &content,
                        QFile::Permissions rights = {})
@@ -404,7 +398,7 @@ private slots:
         QVERIFY2(raised, "no error raised");
         QCOMPARE(raised->code(), code);
         QCOMPARE(raised->message(), text + QStringLiteral(": ") + name);
-        QCOMPARE(contentOf(existing), QByteArray("old\r\n"));
+        QCOMPARE(readAll(existing), QByteArray("old\r\n"));
         QCOMPARE(entries(dir->path()), before);
     }
 
@@ -488,7 +482,7 @@ private slots:
             }
             QCOMPARE(closeRaised, step == QLatin1String("rewrite"));
         }
-        QCOMPARE(contentOf(name), after);
+        QCOMPARE(readAll(name), after);
         QCOMPARE(entries(dir->path()), entriesBefore);
 
         // The fault gone, the next line follows the last whole one.
@@ -501,7 +495,7 @@ private slots:
             again.rewrite();
         again.writeLine(kLine);
         again.close();
-        QCOMPARE(contentOf(name),
+        QCOMPARE(readAll(name),
                  (step == QLatin1String("append") ? after : QByteArray()) + kLine + "\r\n");
     }
 
@@ -538,7 +532,7 @@ private slots:
             f.writeLine("new");
             f.close();
         }
-        QCOMPARE(contentOf(file), QByteArray("new\r\n"));
+        QCOMPARE(readAll(file), QByteArray("new\r\n"));
         QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
                  rights & ~(QFile::ReadUser | QFile::WriteUser));
         QCOMPARE(QFileInfo(file).ownerId(), how == QLatin1String("user") ? 65534u : 0u);

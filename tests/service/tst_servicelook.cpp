@@ -17,6 +17,17 @@
 #include <QTranslator>
 #include <QtTest>
 
+namespace {
+
+// The tool's windows in the order of their creation.
+Form *windowNo(const ServiceTool &t, int i)
+{
+    Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
+    return forms[i];
+}
+
+} // namespace
+
 class TestServiceLook : public QObject {
     Q_OBJECT
 private slots:
@@ -138,8 +149,7 @@ void TestServiceLook::windowsShowCaptionAndWholeTexts()
         Rig rig(0, {}, {}, german ? Edition::German : Edition::English);
         QVERIFY(rig.ready());
         ServiceTool &t = *rig.tool;
-        Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
-        Form *form = forms[window];
+        Form *form = windowNo(t, window);
         QCOMPARE(form->windowTitle(), caption);
         const QStringList faults = textFaultsWhenShown(form);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
@@ -166,8 +176,7 @@ void TestServiceLook::windowsOpenWhereDesigned()
     Rig rig(0);
     QVERIFY(rig.ready());
     ServiceTool &t = *rig.tool;
-    Form *const forms[] = {t.Form1, t.FormIP, t.fftp, t.FormInfo, t.Fcmd, t.FormMAC};
-    Form *form = forms[window];
+    Form *form = windowNo(t, window);
     // Shown without the show handlers: only the place matters here.
     form->blockSignals(true);
     form->show();

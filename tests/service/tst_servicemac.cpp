@@ -55,10 +55,7 @@ void TestServiceMac::macWindowProgramsFromPool()
     QTemporaryDir dir;
     ServiceSettings settings;
     settings.macPoolFile = dir.filePath(QStringLiteral("MAC.TXT"));
-    QFile pool(settings.macPoolFile);
-    QVERIFY(pool.open(QIODevice::WriteOnly));
-    pool.write("00A0B1\r\n000123\r\n");
-    pool.close();
+    QVERIFY(writeFile(settings.macPoolFile, "00A0B1\r\n000123\r\n"));
     Rig rig(1, {"VQD_en", "tolvu"}, settings);
     QVERIFY(rig.startAndDiscover(1));
     rig.main().MACAdresse1->trigger();
@@ -71,9 +68,7 @@ void TestServiceMac::macWindowProgramsFromPool()
     QVERIFY(mac.BitBtnMAC->isEnabled());
     mac.BitBtnMAC->click();
     QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F400:A0:B1:00:01:23"));
-    QVERIFY(pool.open(QIODevice::ReadOnly));
-    QCOMPARE(pool.readAll(), QByteArray("00A0B1\r\n000124\r\n"));
-    pool.close();
+    QCOMPARE(readAll(settings.macPoolFile), QByteArray("00A0B1\r\n000124\r\n"));
     QVERIFY(rig.main().MACAdresse1->isChecked());
     QVERIFY(!mac.isVisible());
     // A click on the entry keeps its check mark.
@@ -99,10 +94,7 @@ void TestServiceMac::macWindowWithoutPoolRead()
     QTRY_COMPARE(rig.lastReceivedBy(moduleAddress(0)), QByteArray("F4123456789012345678901234"));
     QVERIFY(!QFile::exists(settings.macPoolFile));
     // A pool with a bad line proposes nothing and says why.
-    QFile pool(settings.macPoolFile);
-    QVERIFY(pool.open(QIODevice::WriteOnly));
-    pool.write("00a0b1\r\n000001\r\n");
-    pool.close();
+    QVERIFY(writeFile(settings.macPoolFile, "00a0b1\r\n000001\r\n"));
     mac.close();
     rig.main().MACAdresse1->trigger();
     QTRY_VERIFY(mac.isVisible());
