@@ -3,8 +3,8 @@
 #include <QString>
 
 // The alibi reader's settings as plain values, read through one QSettings
-// wrapper. The module's FTP password was built into the original program; it
-// is a setting with the same initial value, never logged or shown.
+// wrapper. The module's FTP password has an initial value that works without
+// a settings file, and is never logged or shown.
 struct AlibiSettings {
     QString ftpPassword = QStringLiteral("RUR");
 

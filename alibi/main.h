@@ -80,7 +80,6 @@ public:
     const QByteArray &rxBuf() const { return m_link.RxBuf; }
     void queueRequest(const QByteArray &request) { m_link.TxRequest = request; }
     Link &link() { return m_link; }
-    AlibiReader &program() const { return m_program; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -15,6 +15,7 @@
 #include "ftpclient.h"
 #include "ftpexchange.h"
 #include "ftpserverfixture.h"
+#include "testfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,17 +57,10 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void put(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!writeFile(path, bytes))
         die(QStringLiteral("cannot write %1").arg(path));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 double msSince(const QElapsedTimer &clock)
@@ -118,7 +112,7 @@ CurlRun curlRun(const QString &curl, const QStringList &args, const QString &rep
     const double process = processMs(
         QStringList{curl, QStringLiteral("-w"), QStringLiteral("%{time_total}")} + args, report);
     bool ok = false;
-    const double seconds = readFile(report).trimmed().toDouble(&ok);
+    const double seconds = readAll(report).trimmed().toDouble(&ok);
     if (!ok)
         die(QStringLiteral("no time_total from curl %1").arg(args.join(' ')));
     return {seconds * 1000, process};
@@ -202,7 +196,7 @@ void exchanges(const QString &curl, const QString &program, int runs, const QStr
         names.putFile(QStringLiteral("T47_%1.MEM").arg(i, 5, 10, QLatin1Char('0')), {});
     QTemporaryDir local;
     const QString up = local.filePath(QStringLiteral("up.bin"));
-    writeFile(up, big);
+    put(up, big);
     const QString down = local.filePath(QStringLiteral("down.bin"));
     const QString report = local.filePath(QStringLiteral("curl.out"));
 
@@ -252,7 +246,7 @@ void exchanges(const QString &curl, const QString &program, int runs, const QStr
     const auto check = [&](const Row &row, const char *who) {
         bool right = false;
         if (row.fetched)
-            right = readFile(down) == *row.fetched;
+            right = readAll(down) == *row.fetched;
         else if (row.ours.kind == Kind::Put)
             right = files.fileBytes(upName) == big;
         else
@@ -260,7 +254,7 @@ void exchanges(const QString &curl, const QString &program, int runs, const QStr
         if (!right)
             die(QStringLiteral("%1, %2: wrong result").arg(row.name, who));
     };
-    const auto linesIn = [](const QString &path) { return int(readFile(path).count('\n')); };
+    const auto linesIn = [](const QString &path) { return int(readAll(path).count('\n')); };
 
     struct Series {
         QList<double> exchange, process, curlTransfer, curlProcess, curlTransferSync,
@@ -362,7 +356,7 @@ void throughput(int megabytes, int runs)
         die(server.errorString());
     server.putFile("BIG.MEM", content);
     QTemporaryDir local;
-    writeFile(local.filePath("up.bin"), content);
+    put(local.filePath("up.bin"), content);
 
     FtpClient client;
     client.Host = server.address();
@@ -385,7 +379,7 @@ void throughput(int megabytes, int runs)
     }
     client.quit();
 
-    if (readFile(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
+    if (readAll(local.filePath("down.bin")) != content || server.fileBytes("UP.MEM") != content)
         die(QStringLiteral("transferred bytes differ"));
     const auto d = benchstats::summarize(down), u = benchstats::summarize(up),
                b = benchstats::summarize(bare);

@@ -1,7 +1,7 @@
 // What bounding the waits costs on the two paths that run all the time: the
 // target of every command (a dotted quad, parsed without a look-up) beside
-// Qt's own address parser, and a serial write, now handed to the device at
-// once, beside a bare write() on a pty.
+// Qt's own address parser, and a serial write, handed to the device at once,
+// beside a bare write() on a pty.
 //   bench_waits
 #include "benchstats.h"
 #include "comport.h"

@@ -39,7 +39,6 @@ public:
     // dropped. A device that takes nothing more ends the hand-over after a
     // bounded wait. Does nothing when closed.
     void close();
-    void setOpen(bool open) { open ? this->open() : close(); }
     bool isOpen() const;
 
     // Hands one character on to the device, at once when the device has

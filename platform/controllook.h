@@ -7,7 +7,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-// Looks of the class library's controls that several windows share.
+// Looks that the controls of several windows share.
 
 // One colour of a control's palette: its text, its background, ...
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);

@@ -6,8 +6,8 @@
 class QPrinter;
 class QWidget;
 
-// What a file dialog is asked: the class library's filter form "text|pattern"
-// (pairs joined by '|'), title, proposed file name, default extension.
+// What a file dialog is asked: the filter as "text|pattern" pairs joined by
+// '|', title, proposed file name, default extension.
 struct FileDialogRequest {
     QString filter;
     QString title;

@@ -24,9 +24,8 @@ private:
     QByteArray m_utf8;
 };
 
-// Pascal-style I/O error: carries the runtime error number (2 file not found,
-// 5 access denied, 100 disk read error, 101 disk write error, 103 file not open,
-// 106 invalid numeric input).
+// The platform's I/O error: carries the runtime error number (fileio::IoError)
+// and its text.
 class InOutError : public PlatformError {
 public:
     InOutError(int code, const QString &text)

@@ -36,6 +36,32 @@ void keepFileSizeLimitAWriteError()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+QString ioErrorMessage(int code, const QString &name)
+{
+    struct Entry {
+        int code;
+        const char *text;
+        bool namesFile;
+    };
+    static const Entry table[] = {
+        {kFileNotFound, "Datei nicht gefunden", true},
+        {kPathNotFound, "Pfad nicht gefunden", true},
+        {kTooManyOpenFiles, "Zu viele geöffnete Dateien", false},
+        {kAccessDenied, "Zugriff verweigert", true},
+        {kReadError, "Lesefehler", true},
+        {kWriteError, "Schreibfehler", true},
+        {kFileNotOpen, "Datei nicht geöffnet", false},
+        {kNotOpenForInput, "Datei nicht zum Lesen geöffnet", false},
+        {kNotOpenForOutput, "Datei nicht zum Schreiben geöffnet", false},
+        {kInvalidNumericInput, "Ungültige numerische Eingabe", false},
+    };
+    for (const Entry &e : table)
+        if (e.code == code)
+            return e.namesFile ? QString::fromUtf8(e.text) + QStringLiteral(": ") + name
+                               : QString::fromUtf8(e.text);
+    return QStringLiteral("E/A-Fehler %1").arg(code);
+}
+
 int ioCode(int err, const QString &name, int fallback)
 {
     switch (err) {

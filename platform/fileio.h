@@ -10,20 +10,30 @@
 // returns 0 or a runtime error number (see TextFile).
 namespace fileio {
 
-// Runtime error numbers.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadError = 100;
-inline constexpr int kWriteError = 101;
+// The platform's runtime error numbers, which InOutError carries; 0 is success.
+enum IoError : int {
+    kFileNotFound = 2,
+    kPathNotFound = 3, // a folder on the way is missing
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5, // rights, a read-only file system
+    kReadError = 100,
+    kWriteError = 101, // also a full disk or a size limit
+    kFileNotOpen = 103,
+    kNotOpenForInput = 104,
+    kNotOpenForOutput = 105,
+    kInvalidNumericInput = 106,
+};
+
+// The error's text in the platform's German texts; for an error of the file
+// itself (not found, no access, read or write failed) followed by ": name".
+QString ioErrorMessage(int code, const QString &name);
 
 // The runtime error number for the system error err of an operation on the
 // file name; fallback when the cause has no number of its own.
-int ioCode(int err, const QString &name, int fallback);
+[[nodiscard]] int ioCode(int err, const QString &name, int fallback);
 
 // The whole file. An error leaves data empty.
-int readAll(const QString &name, QByteArray *data);
+[[nodiscard]] int readAll(const QString &name, QByteArray *data);
 
 // open(2), closed on exec and retried when a signal interrupts it.
 int openFile(const QByteArray &path, int flags, mode_t mode = 0);
@@ -50,20 +60,20 @@ public:
     // what it wrote. A file that does not end with a line end (torn by a
     // crash) gets one before the first piece: the torn piece stays a line of
     // its own, and the new piece starts a line.
-    int append(const QString &name, bool create = false);
-    int write(const QByteArray &piece);
+    [[nodiscard]] int append(const QString &name, bool create = false);
+    [[nodiscard]] int write(const QByteArray &piece);
     // A close that fails cuts the file back to its length at the opening.
-    int close();
+    [[nodiscard]] int close();
     // Closes without a word: appended pieces stay. Every opening starts with it.
     void abandon();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
-    int failWrite(int err);
-    int openAppending(int access, bool create);
+    [[nodiscard]] int failWrite(int err);
+    [[nodiscard]] int openAppending(int access, bool create);
     // Takes away the file this opening made while it is still empty.
     bool dropCreated(int fd);
-    int closeAppended();
+    [[nodiscard]] int closeAppended();
     // What an appended piece needs before it so that it starts a line.
     QByteArray lineStart(off_t end) const;
 

@@ -68,11 +68,6 @@ void Form::showForm()
     activateWindow();
 }
 
-void Form::setClientSize(int width, int height)
-{
-    resize(width, height);
-}
-
 void Form::setVisible(bool visible)
 {
     if (visible) {

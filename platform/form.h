@@ -33,8 +33,6 @@ public:
     static Form *mainForm();
     // Show modeless; a form already shown comes to the front.
     void showForm();
-    // The window's client size in pixels, with the frame's flags.
-    void setClientSize(int width, int height);
 
     void setVisible(bool visible) override;
 

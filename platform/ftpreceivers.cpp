@@ -34,8 +34,8 @@ void FtpFileReceiver::fail(const QString &what) const
 void FtpLineReceiver::take(const QByteArray &bytes)
 {
     m_pending += bytes;
-    int start = 0;
-    for (int lf; (lf = m_pending.indexOf('\n', start)) >= 0; start = lf + 1)
+    qsizetype start = 0;
+    for (qsizetype lf; (lf = m_pending.indexOf('\n', start)) >= 0; start = lf + 1)
         hand(m_pending.mid(start, lf - start));
     m_pending.remove(0, start);
     if (m_pending.size() > kMaxLine)

@@ -41,12 +41,12 @@ bool FtpReplyParser::feed(const QByteArray &bytes)
     if (failed())
         return false;
     m_pending += bytes;
-    int start = 0;
+    qsizetype start = 0;
     for (;;) {
-        const int lf = m_pending.indexOf('\n', start);
+        const qsizetype lf = m_pending.indexOf('\n', start);
         if (lf < 0)
             break;
-        int end = lf;
+        qsizetype end = lf;
         if (end > start && m_pending[end - 1] == '\r')
             --end;
         const bool ok = takeLine(m_pending.mid(start, end - start));

@@ -27,7 +27,7 @@ QString applicationTitle()
     if (g_titleSet)
         return g_title;
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const int dot = name.indexOf(QLatin1Char('.'));
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
     if (name.size() > 1)

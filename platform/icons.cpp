@@ -8,8 +8,8 @@
 
 namespace {
 
-// Stands in for the style's icon until a pixmap, a size or a name is asked
-// for, then answers from it exactly as its own engine would (sizes in device
+// Loads the style's icon only when a pixmap, a size or a name is asked for,
+// then answers from it exactly as its own engine would (sizes in device
 // pixels, as an engine receives them).
 class StandardIconEngine : public QIconEngine {
 public:

@@ -27,7 +27,6 @@ public:
     int pageHeight() const;
     void newPage();
     void end();
-    bool printing() const { return m_painter.isActive(); }
 
 private:
     void requirePrinting() const;

@@ -14,8 +14,6 @@ public:
     int value() const;
     // Puts the value, brought into the range, into the text.
     void setValue(int value);
-    int minimum() const { return m_min; }
-    int maximum() const { return m_max; }
     QString text() const;
     void setText(const QString &text);
 

@@ -12,34 +12,6 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr int kMaxNumberChars = 32;
 
-QString ioText(int code)
-{
-    switch (code) {
-    case 2:
-        return QStringLiteral("Datei nicht gefunden");
-    case 3:
-        return QStringLiteral("Pfad nicht gefunden");
-    case 4:
-        return QStringLiteral("Zu viele geöffnete Dateien");
-    case 5:
-        return QStringLiteral("Zugriff verweigert");
-    case 100:
-        return QStringLiteral("Lesefehler");
-    case 101:
-        return QStringLiteral("Schreibfehler");
-    case 103:
-        return QStringLiteral("Datei nicht geöffnet");
-    case 104:
-        return QStringLiteral("Datei nicht zum Lesen geöffnet");
-    case 105:
-        return QStringLiteral("Datei nicht zum Schreiben geöffnet");
-    case 106:
-        return QStringLiteral("Ungültige numerische Eingabe");
-    default:
-        return QStringLiteral("E/A-Fehler %1").arg(code);
-    }
-}
-
 } // namespace
 
 bool pascalVal(const QByteArray &text, qint32 *value)
@@ -81,10 +53,7 @@ void TextFile::drop()
 
 void TextFile::raise(int code) const
 {
-    QString text = ioText(code);
-    if (code == 2 || code == 3 || code == 5 || code == 100 || code == 101)
-        text += QStringLiteral(": ") + m_name;
-    throw InOutError(code, text);
+    throw InOutError(code, fileio::ioErrorMessage(code, m_name));
 }
 
 void TextFile::prepareOpen()
@@ -134,7 +103,7 @@ void TextFile::openForAppend(bool create)
 void TextFile::close()
 {
     if (m_mode == Mode::Closed)
-        raise(103);
+        raise(fileio::kFileNotOpen);
     const Mode mode = m_mode;
     m_mode = Mode::Closed;
     m_data.clear();
@@ -148,9 +117,9 @@ void TextFile::close()
 void TextFile::requireInput()
 {
     if (m_mode == Mode::Closed)
-        raise(103);
+        raise(fileio::kFileNotOpen);
     if (m_mode != Mode::Input)
-        raise(104);
+        raise(fileio::kNotOpenForInput);
 }
 
 bool TextFile::eof()
@@ -198,7 +167,7 @@ qint32 TextFile::readInteger()
         ++m_pos;
     qint32 value = 0;
     if (!pascalVal(QByteArray::fromRawData(base + start, m_pos - start), &value))
-        raise(106);
+        raise(fileio::kInvalidNumericInput);
     return value;
 }
 
@@ -215,9 +184,9 @@ void TextFile::readLn()
 void TextFile::writeLine(const QByteArray &line)
 {
     if (m_mode == Mode::Closed)
-        raise(103);
+        raise(fileio::kFileNotOpen);
     if (m_mode == Mode::Input)
-        raise(105);
+        raise(fileio::kNotOpenForOutput);
     QByteArray out;
     out.reserve(line.size() + 2);
     out.append(line).append("\r\n");

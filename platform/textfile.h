@@ -9,12 +9,8 @@
 
 // Pascal-style text file: 8-bit lines ending in LF or CR LF, Ctrl-Z ends the
 // file, integers read with the Val rules, lines written with CR LF. Every
-// failure raises InOutError with the runtime error number, after its cause:
-//   2 file not found, 3 path not found (a folder on the way is missing),
-//   4 too many open files, 5 access denied (rights, a read-only file system),
-//   100 read error, 101 write error (also a full disk or a size limit),
-//   103 file not open, 104 not open for input, 105 not open for output,
-//   106 invalid numeric input.
+// failure raises InOutError with the runtime error number of its cause
+// (fileio::IoError).
 // A line is written whole or not at all: a write that fails leaves the file
 // as it was before that line.
 class TextFile {
@@ -29,18 +25,18 @@ public:
     void assign(const QString &name);
     QString name() const { return m_name; }
 
-    void reset(); // open for reading (missing file: code 2)
+    void reset(); // open for reading (missing file: kFileNotFound)
     // Open for writing a new content. An existing file stays as it was until
     // close() puts the new content in its place (fileio::Replacement), and for
     // good once a write failed.
     void rewrite();
-    // Open for appending (missing file: code 2). Programs sharing the file
+    // Open for appending (missing file: kFileNotFound). Programs sharing the file
     // append one after the other; a line always starts a line of the file.
     void append();
     // The same, creating the file when it is missing.
     void appendCreating();
     // Ends the writing; a failure here leaves the file as it was before the
-    // opening. Closing a closed file raises 103. Without close() (an error
+    // opening. Closing a closed file raises kFileNotOpen. Without close() (an error
     // raised on the way), appended lines stay and a rewrite leaves the old file.
     void close();
     bool isOpen() const { return m_mode != Mode::Closed; }

@@ -8,9 +8,10 @@
 
 class QUdpSocket;
 
-// Stand-in for the UDP component the service tool was built on: plain
-// RemoteHost/RemotePort settings read by the next send, and a LocalPort whose
-// every assignment closes the socket and binds a new one on all addresses.
+// The service tool's UDP endpoint: plain RemoteHost/RemotePort settings read
+// by the next send, and a LocalPort whose every assignment closes the socket
+// and binds a new one on all addresses, so a reply still queued on the old
+// socket is dropped with it.
 class UdpComponent : public QObject {
     Q_OBJECT
 public:

@@ -56,30 +56,30 @@ void TForm1::buildForm()
 
     auto *group1 = new QGroupBox(QStringLiteral("Velquard (remote)"), client);
     group1->setGeometry(8, 6, 209, 146);
-    m_labels[0] = new QLabel(tr("IP-Address"), group1);
-    m_labels[0]->move(16, 20);
+    auto *ipLabel = new QLabel(tr("IP-Address"), group1);
+    ipLabel->move(16, 20);
     ComboBoxIP = new QComboBox(group1);
     ComboBoxIP->setEditable(true);
     ComboBoxIP->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxIP->setEditText(QStringLiteral("192.168.0.1"));
     ComboBoxIP->setGeometry(ed.remoteFieldLeft, 16, 105, 21);
-    m_labels[1] = new QLabel(QStringLiteral("Port Nr."), group1);
-    m_labels[1]->move(16, 52);
+    auto *portLabel = new QLabel(QStringLiteral("Port Nr."), group1);
+    portLabel->move(16, 52);
     SpinEditPRem = new SpinEdit(1, 65535, 5, 187, group1);
     SpinEditPRem->setGeometry(ed.remoteFieldLeft, 48, 105, 22);
-    m_labels[2] = new QLabel(tr("Scale Num."), group1);
-    m_labels[2]->setGeometry(16, 84, ed.scaleLabelWidth, 13);
+    auto *scaleLabel = new QLabel(tr("Scale Num."), group1);
+    scaleLabel->setGeometry(16, 84, ed.scaleLabelWidth, 13);
     SpinEditWNr = new SpinEdit(1, 36, 2, 1, group1);
     SpinEditWNr->setGeometry(ed.remoteFieldLeft, 80, 57, 22);
-    m_labels[3] = new QLabel(tr("Freq.Channel"), group1);
-    m_labels[3]->setGeometry(16, 116, ed.freqLabelWidth, 13);
+    auto *freqLabel = new QLabel(tr("Freq.Channel"), group1);
+    freqLabel->setGeometry(16, 116, ed.freqLabelWidth, 13);
     SpinEditFreq = new SpinEdit(1, 28, 2, 1, group1);
     SpinEditFreq->setGeometry(ed.remoteFieldLeft, 112, 57, 22);
 
     auto *group4 = new QGroupBox(client);
     group4->setGeometry(8, 152, 209, 50);
-    m_labels[4] = new QLabel(tr("Pretare"), group4);
-    m_labels[4]->setGeometry(16, 20, ed.pretareLabelWidth, 13);
+    auto *pretareLabel = new QLabel(tr("Pretare"), group4);
+    pretareLabel->setGeometry(16, 20, ed.pretareLabelWidth, 13);
     SpinEditFTar = new SpinEdit(0, 99999, 5, 0, group4);
     SpinEditFTar->setGeometry(80, 16, 105, 22);
 
@@ -210,7 +210,7 @@ void TForm1::FormShow()
 void TForm1::search_net()
 {
     const QString local = localHostAddress();
-    const int dot = local.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = local.lastIndexOf(QLatin1Char('.'));
     NMUDP1->RemoteHost = dot < 0 ? QString() : local.left(dot + 1) + QStringLiteral("255");
     NMUDP1->setLocalPort(dispatch::kDiscoveryPort);
     NMUDP1->RemotePort = SpinEditPRem->value();

@@ -87,7 +87,6 @@ private:
     void wire();
 
     ServiceTool &m_app;
-    QLabel *m_labels[6] = {};
 };
 
 } // namespace service

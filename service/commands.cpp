@@ -46,10 +46,10 @@ IpSettings splitIpReply(const QByteArray &reply)
 {
     QByteArray rest = reply.mid(2);
     IpSettings s;
-    const int p = rest.indexOf('_');
+    const qsizetype p = rest.indexOf('_');
     s.ip = p < 0 ? QByteArray() : rest.left(p);
     rest = rest.mid(p + 1);
-    const int q = rest.indexOf('_');
+    const qsizetype q = rest.indexOf('_');
     s.mask = q < 0 ? QByteArray() : rest.left(q);
     s.gate = rest.mid(q + 1);
     return s;

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The service tool's settings as plain values, read once at start through one
-// QSettings wrapper. Values that were built into the original program are
-// settings with the same initial values; none of them is logged or shown.
+// QSettings wrapper. Each has an initial value that works without a settings
+// file; the access code and the password are never logged or shown.
 struct ServiceSettings {
     // The command-line parameter that reveals the MAC-address menu entry.
     QString accessCode = QStringLiteral("tolvu");

@@ -89,7 +89,7 @@ QByteArray SimModuleSet::answer(Module &m, const QByteArray &datagram, bool viaD
     QByteArray scale;
     // Operating commands carry "05" + scale number + ";".
     if (cmd.startsWith("05") && cmd.indexOf(';') > 0) {
-        const int semi = cmd.indexOf(';');
+        const qsizetype semi = cmd.indexOf(';');
         scale = cmd.mid(2, semi - 2);
         cmd = cmd.mid(semi + 1);
     }

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QtTest>
 
 // The file's bytes; "<missing>" when it can't be read, so a comparison says so.
 inline QByteArray readAll(const QString &path)
@@ -16,12 +15,16 @@ inline QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The file holds exactly these bytes afterwards; the test fails when it can't.
-inline void writeFile(const QString &path, const QByteArray &bytes)
+// The file holds exactly these bytes afterwards; false, saying why, when it
+// can't. A test checks it: QVERIFY(writeFile(...)).
+[[nodiscard]] inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    return false;
 }
 
 // Each line followed by CR LF.

@@ -11,6 +11,20 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
+// The room a button's picture takes beside its caption, as the style lays it
+// out: what the picture adds to the size hint of a button whose caption is
+// long enough that no minimum width hides it.
+inline int pictureRoom(const QPushButton *button)
+{
+    QPushButton probe(QStringLiteral("a caption longer than any minimum width of a button"));
+    probe.setStyle(button->style());
+    probe.setFont(button->font());
+    const int bare = probe.sizeHint().width();
+    probe.setIcon(button->icon());
+    probe.setIconSize(button->iconSize());
+    return probe.sizeHint().width() - bare;
+}
+
 // The texts that a window's labels, buttons, check boxes and group box titles
 // cut: each text measured in its control's font against the room the style
 // gives it there, as "text: needs n, has m". Measure a shown window: labels
@@ -48,7 +62,7 @@ inline QStringList cutTexts(const QWidget *window)
             }
             int needs = fm.size(Qt::TextShowMnemonic, button->text()).width();
             if (room == QStyle::SE_PushButtonContents && !button->icon().isNull())
-                needs += button->iconSize().width() + 4; // picture, gap, caption
+                needs += pictureRoom(static_cast<const QPushButton *>(button));
             check(button->text(), needs, style->subElementRect(room, &option, button).width());
         } else if (const auto *group = qobject_cast<const QGroupBox *>(w)) {
             if (group->title().isEmpty())

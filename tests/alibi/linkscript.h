@@ -17,9 +17,9 @@ inline QByteArray wire(const QString &notation)
         {"LF", 0x0A},  {"CR", 0x0D},  {"DLE", 0x10},       {"DC1", 0x11},
         {"US", 0x1F},  {"DEL", 0x7F}, {"x80", char(0x80)}, {"xFF", char(0xFF)}};
     QByteArray out;
-    for (int i = 0; i < notation.size(); ++i) {
+    for (qsizetype i = 0; i < notation.size(); ++i) {
         if (notation[i] == QLatin1Char('<')) {
-            const int end = notation.indexOf(QLatin1Char('>'), i);
+            const qsizetype end = notation.indexOf(QLatin1Char('>'), i);
             const QString name = notation.mid(i + 1, end - i - 1);
             bool found = false;
             for (const auto &n : names) {

@@ -49,8 +49,9 @@ private slots:
         scale.records = {"000001171220261015000012.50kg0000.00  12345",
                          "000002171220261016000013.50kg0000.00 TEXT   54321",
                          "000003301120261017000001.00kg0000.00  00042"};
-        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
-                  lines({"Tarnet", "E2E", "1", "19200", "8", "2", QByteArray::number(mode)}));
+        QVERIFY(
+            writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                      lines({"Tarnet", "E2E", "1", "19200", "8", "2", QByteArray::number(mode)})));
 
         QProcess program;
         program.setWorkingDirectory(work.path());

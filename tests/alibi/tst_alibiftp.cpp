@@ -39,6 +39,7 @@ namespace {
 const QString kModule = QStringLiteral("127.0.0.22");
 const QByteArray kFileBytes = kPlain + "\r\n" + kTare + "\r\n";
 
+// A case checks ready() (or serve()) before it goes on.
 struct Rig {
     enum class Waits { Generous, Designed };
 
@@ -48,27 +49,46 @@ struct Rig {
         QDir::setCurrent(work.path());
         qputenv("T47_COM1", scale.slavePath().toLocal8Bit());
         // Port 1 without parity: a pty takes none.
-        writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
-                  lines({"x", "x", "1", "9600", "8", "0", "0"}));
+        if (!writeFile(work.filePath(QStringLiteral("KORAB.SYS")),
+                       lines({"x", "x", "1", "9600", "8", "0", "0"}))) {
+            m_setUpError = QStringLiteral("cannot write the settings file");
+            return;
+        }
         reader = std::make_unique<AlibiReader>(QStringList{QStringLiteral("T47_mem")});
         reader->start();
-        QTRY_VERIFY(!reader->Form1().ExeDir.isEmpty());
+        if (!QTest::qWaitFor([this] { return !reader->Form1().ExeDir.isEmpty(); })) {
+            m_setUpError = QStringLiteral("the main window was not activated");
+            return;
+        }
         main().BFtp->click();
         // The window the user works in has the focus.
-        QTRY_VERIFY(ftp().isActiveWindow());
+        if (!QTest::qWaitFor([this] { return ftp().isActiveWindow(); })) {
+            m_setUpError = QStringLiteral("the FTP window did not take the focus");
+            return;
+        }
         ftp().Edit3->setText(kModule);
         // The server here is a process beside others on a busy machine, not
         // the module: a scheduling pause must not end an exchange.
         if (waits == Waits::Generous)
             ftp().setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
     }
+    // Whether the program and its FTP window are up; says why not.
+    [[nodiscard]] bool ready() const
+    {
+        if (!m_setUpError.isEmpty())
+            qWarning("%s", qPrintable(m_setUpError));
+        return m_setUpError.isEmpty();
+    }
     ~Rig()
     {
         reader.reset();
         QDir::setCurrent(old);
     }
-    bool serve(const QStringList &options = {QStringLiteral("--user"), QStringLiteral("B:RUR")})
+    [[nodiscard]] bool serve(const QStringList &options = {QStringLiteral("--user"),
+                                                           QStringLiteral("B:RUR")})
     {
+        if (!ready())
+            return false;
         const bool ok = server.start(options, kModule, 21);
         if (!ok)
             qWarning() << server.errorString();
@@ -102,6 +122,9 @@ struct Rig {
     SimScale scale{0};
     FtpServerFixture server;
     std::unique_ptr<AlibiReader> reader;
+
+private:
+    QString m_setUpError;
 };
 
 } // namespace
@@ -126,9 +149,8 @@ private slots:
     void downloadWithoutNameDoesNothing();
     void moduleNamesStayInTheWorkingFolder_data();
     void moduleNamesStayInTheWorkingFolder();
-    void saveDialogProposesTheName();
-    void saveDialogProposesOnlyAPlainName_data();
-    void saveDialogProposesOnlyAPlainName();
+    void saveDialogProposesThePlainName_data();
+    void saveDialogProposesThePlainName();
     void cancelHandsBackToMainWindow();
     void accountFieldsMaskWithStars();
     void exchangeWaitsATenthOfASecond();
@@ -162,12 +184,10 @@ void TestAlibiFtp::refreshListsRecordFilesInOrder()
     QFETCH(QByteArray, listing);
     QFETCH(QStringList, listed);
     Rig rig;
+    QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
-    QFile f(listingFile);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(listing);
-    f.close();
+    QVERIFY(writeFile(listingFile, listing));
     QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile}));
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed(), listed);
@@ -196,6 +216,7 @@ void TestAlibiFtp::refreshFailures()
     if (fault == QLatin1String("name") && !onlyLoopbackIsUp())
         QSKIP("resolves a name: only inside the loopback-only namespace");
     Rig rig;
+    QVERIFY(rig.ready());
     if (fault == QLatin1String("name"))
         rig.ftp().Edit3->setText(QStringLiteral("module.invalid"));
     else if (fault == QLatin1String("password"))
@@ -213,12 +234,10 @@ void TestAlibiFtp::refreshFailures()
 void TestAlibiFtp::brokenListingKeepsWhatCame()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     QTemporaryDir dir;
     const QString listingFile = dir.filePath(QStringLiteral("listing"));
-    QFile f(listingFile);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("c.MEM\r\nA.MEM\r\nb.MEM\r\nD.MEM\r\n");
-    f.close();
+    QVERIFY(writeFile(listingFile, "c.MEM\r\nA.MEM\r\nb.MEM\r\nD.MEM\r\n"));
     QVERIFY(rig.serve({"--user", "B:RUR", "--listing", listingFile, "--cut", "16"}));
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed(), QStringList({"A.MEM", "c.MEM"}));
@@ -467,6 +486,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     QFETCH(QString, written);
     QFETCH(QString, served);
     Rig rig;
+    QVERIFY(rig.ready());
     // The working folder is a sub-folder, so that its parent is the test's own.
     const QDir top(rig.work.path());
     QVERIFY(top.mkpath(QStringLiteral("inner")) && top.mkpath(QStringLiteral("abs")));
@@ -491,7 +511,7 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     rig.ftp().CheckBoxDel->setChecked(true);
     rig.ftp().BitBtn1->click();
     QCOMPARE(rig.listed().size(), 1);
-    const int sentBefore = rig.server.commands().size();
+    const qsizetype sentBefore = rig.server.commands().size();
     rig.ftp().ListBox1->setCurrentRow(0);
     QCOMPARE(rig.main().AlibiName, QString::fromLatin1(listed));
     QCOMPARE(rig.ftp().EditSW->text(), field);
@@ -529,56 +549,51 @@ void TestAlibiFtp::moduleNamesStayInTheWorkingFolder()
     }
 }
 
-void TestAlibiFtp::saveDialogProposesTheName()
+void TestAlibiFtp::saveDialogProposesThePlainName_data()
 {
-    Rig rig;
-    rig.dialogs.saveAnswers << QString();
-    rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("*.MEM"));
-    QCOMPARE(rig.dialogs.saveRequests.last().filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
-    QCOMPARE(rig.dialogs.saveRequests.last().title, QStringLiteral("Alibispeicher-Ziel wählen"));
-    QVERIFY(rig.ftp().EditSW->text().isEmpty());
-    rig.main().AlibiName = QStringLiteral("T47_0307.MEM");
-    rig.dialogs.saveAnswers << rig.work.filePath(QStringLiteral("chosen.mem"));
-    rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, QStringLiteral("T47_0307.MEM"));
-    QCOMPARE(rig.ftp().EditSW->text(), rig.work.filePath(QStringLiteral("chosen.mem")));
-}
-
-void TestAlibiFtp::saveDialogProposesOnlyAPlainName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("proposed");
-    QTest::newRow("parent folder") << "../EVIL.MEM"
-                                   << "EVIL.MEM";
-    QTest::newRow("absolute path") << "/tmp/x/ABS.MEM"
-                                   << "ABS.MEM";
-    QTest::newRow("backslashes") << "a\\..\\..\\B.MEM"
-                                 << "B.MEM";
-    QTest::newRow("ends in ..") << "x.MEM/.."
-                                << "*.MEM";
-    QTest::newRow("control character") << "A\x01.MEM"
-                                       << "*.MEM";
+    QTest::addColumn<QString>("name");     // the record's name on the module
+    QTest::addColumn<QString>("proposed"); // the name the dialog proposes
+    QTest::addColumn<QString>("answer");   // in the work folder; empty: cancelled
+    // Which remote names give a plain local name: FtpClient::localNameFor's own table.
+    QTest::newRow("no name yet, cancelled") << ""
+                                            << "*.MEM"
+                                            << "";
+    QTest::newRow("plain name") << "T47_0307.MEM"
+                                << "T47_0307.MEM"
+                                << "chosen.mem";
+    QTest::newRow("folder part cut off") << "../EVIL.MEM"
+                                         << "EVIL.MEM"
+                                         << "../chosen.mem";
+    QTest::newRow("no plain name in it") << "x.MEM/.."
+                                         << "*.MEM"
+                                         << "chosen.mem";
 }
 
 // The dialog proposes the module's name only as a plain name; what the user
-// then confirms is taken as it is.
-void TestAlibiFtp::saveDialogProposesOnlyAPlainName()
+// then confirms is taken as it is, and a cancel leaves the field alone.
+void TestAlibiFtp::saveDialogProposesThePlainName()
 {
     QFETCH(QString, name);
     QFETCH(QString, proposed);
+    QFETCH(QString, answer);
     Rig rig;
+    QVERIFY(rig.ready());
     rig.main().AlibiName = name;
-    const QString chosen = rig.work.filePath(QStringLiteral("../chosen.mem"));
+    const QString chosen = answer.isEmpty() ? QString() : rig.work.filePath(answer);
     rig.dialogs.saveAnswers << chosen;
     rig.ftp().SpeedButton1->click();
-    QCOMPARE(rig.dialogs.saveRequests.last().fileName, proposed);
+    QCOMPARE(rig.dialogs.saveRequests.size(), 1);
+    const FileDialogRequest &asked = rig.dialogs.saveRequests.last();
+    QCOMPARE(asked.fileName, proposed);
+    QCOMPARE(asked.filter, QStringLiteral("Alibispeicher (*.mem)|*.MEM"));
+    QCOMPARE(asked.title, QStringLiteral("Alibispeicher-Ziel wählen"));
     QCOMPARE(rig.ftp().EditSW->text(), chosen);
 }
 
 void TestAlibiFtp::cancelHandsBackToMainWindow()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     rig.main().Memo->setPlainText(QStringLiteral("shown before"));
     rig.ftp().CheckBoxDel->setChecked(true);
     rig.ftp().BitBtnEsc->click();
@@ -593,6 +608,7 @@ void TestAlibiFtp::cancelHandsBackToMainWindow()
 void TestAlibiFtp::accountFieldsMaskWithStars()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     for (const QLineEdit *masked : {rig.ftp().Edit1, rig.ftp().Edit2}) {
         QVERIFY(!masked->text().isEmpty());
         QCOMPARE(masked->displayText(), QString(masked->text().size(), QLatin1Char('*')));

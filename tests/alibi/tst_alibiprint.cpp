@@ -3,6 +3,7 @@
 #include "printjob.h"
 #include "recordprint.h"
 
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,11 +13,13 @@
 class TestAlibiPrint : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void headerAndFirstLines_data();
     void headerAndFirstLines();
     void pageBreak_data();
     void pageBreak();
+    void laterPagesStartAtTheTop();
     void breakOnReachingTheReserve();
     void eventsRunAtEachPageHandOver_data();
     void eventsRunAtEachPageHandOver();
@@ -33,17 +36,29 @@ private:
     int m_pageHeight = 0;
 };
 
+// Every case prints in one known font: the line counts below follow from its
+// height.
+void TestAlibiPrint::initTestCase()
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+}
+
+// A page of 612 x 792 points without margins: at the printer's 96 dpi it is
+// 1056 device units high, so the bottom reserve starts at 956.
 void TestAlibiPrint::init()
 {
     m_owner = std::make_unique<QPrinter>();
     m_printer = m_owner.get();
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(m_dir.filePath(QStringLiteral("out.pdf")));
+    m_printer->setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    m_printer->setPageMargins(QMarginsF(0, 0, 0, 0));
     PrintJob probe(m_printer);
     m_lineHeight = probe.textHeight(QStringLiteral("X"));
     m_pageHeight = probe.pageHeight();
-    QVERIFY(m_lineHeight > 0);
-    QVERIFY(m_pageHeight > 250);
+    QCOMPARE(m_printer->resolution(), 96);
+    QCOMPARE(m_pageHeight, 1056);
+    QCOMPARE(m_lineHeight, 14);
 }
 
 QString TestAlibiPrint::print(const QString &name, const QStringList &lines)
@@ -94,52 +109,48 @@ void TestAlibiPrint::headerAndFirstLines()
     QVERIFY(qAbs(second->y - (150 + m_lineHeight)) < 3);
 }
 
+// Line n of the first page ends at 150 + 14n: line 58 is the first to reach
+// the reserve at 956, so the page ends after it.
 void TestAlibiPrint::pageBreak_data()
 {
-    QTest::addColumn<int>("extra"); // lines beyond a full first page
-    QTest::addColumn<int>("pages");
-    QTest::newRow("one short of the break") << -1 << 1;
-    QTest::newRow("break after the last line: an empty page") << 0 << 2;
-    QTest::newRow("next line tops page two") << 1 << 2;
+    QTest::addColumn<int>("count");     // lines printed
+    QTest::addColumn<int>("pages");     // pages in the printout
+    QTest::addColumn<int>("firstPage"); // lines on the first page
+    QTest::newRow("one short of the break") << 57 << 1 << 57;
+    QTest::newRow("break after the last line: an empty page") << 58 << 2 << 58;
+    QTest::newRow("next line tops page two") << 59 << 2 << 58;
 }
 
 void TestAlibiPrint::pageBreak()
 {
-    QFETCH(int, extra);
+    QFETCH(int, count);
     QFETCH(int, pages);
-    // The line whose advance reaches the page height less 100 ends a page.
-    const int breakAt = m_pageHeight - 100;
-    int firstPage = 1;
-    while (150 + firstPage * m_lineHeight < breakAt)
-        ++firstPage;
-    int laterPage = 1;
-    while (laterPage * m_lineHeight < breakAt)
-        ++laterPage;
-
-    const int count = firstPage + extra;
+    QFETCH(int, firstPage);
     const PdfContent pdf = readPdf(print(QString(), numbered(count)), *m_printer);
     QCOMPARE(pdf.pages, pages);
-    QCOMPARE(pdf.onPage(1).size(), 2 + qMin(count, firstPage)); // header is two words
+    QCOMPARE(pdf.onPage(1).size(), 2 + firstPage); // header is two words
     const PdfWord *last = pdf.find(numbered(count).last());
     QVERIFY(last);
-    if (extra > 0) {
+    if (count > firstPage) {
         QCOMPARE(last->page, 2);
         QVERIFY2(qAbs(last->y) < 3, qPrintable(QString::number(last->y)));
     } else {
         QCOMPARE(last->page, 1);
     }
+}
 
-    // A long display: every page after the first starts at its top and holds laterPage lines.
-    if (extra == 1) {
-        const int many = firstPage + 2 * laterPage + 1;
-        const QStringList lines = numbered(many);
-        const PdfContent big = readPdf(print(QStringLiteral("x"), lines), *m_printer);
-        QCOMPARE(big.pages, 4);
-        QCOMPARE(big.onPage(2).size(), laterPage);
-        QCOMPARE(big.onPage(2).first().text, lines.at(firstPage));
-        QVERIFY(qAbs(big.onPage(3).first().y) < 3);
-        QCOMPARE(big.onPage(4).size(), 1);
-    }
+// A later page starts at its top and holds 69 lines: line n ends at 14n, and
+// 14 * 69 = 966 is the first to reach 956. 197 lines: 58, 69, 69 and 1.
+void TestAlibiPrint::laterPagesStartAtTheTop()
+{
+    const QStringList lines = numbered(197);
+    const PdfContent pdf = readPdf(print(QStringLiteral("x"), lines), *m_printer);
+    QCOMPARE(pdf.pages, 4);
+    QCOMPARE(pdf.onPage(2).size(), 69);
+    QCOMPARE(pdf.onPage(2).first().text, QStringLiteral("Zeile00059"));
+    QVERIFY(qAbs(pdf.onPage(3).first().y) < 3);
+    QCOMPARE(pdf.onPage(3).first().text, QStringLiteral("Zeile00128"));
+    QCOMPARE(pdf.onPage(4).size(), 1);
 }
 
 void TestAlibiPrint::breakOnReachingTheReserve()

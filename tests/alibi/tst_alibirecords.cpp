@@ -98,8 +98,9 @@ private slots:
     void unattendedRun();
 
 private:
-    void writeSettings(int mode);
-    void mountWorkFolder(std::optional<faultfs::TinyFs> &fs, const QByteArray &options);
+    [[nodiscard]] bool writeSettings(int mode);
+    [[nodiscard]] bool mountWorkFolder(std::optional<faultfs::TinyFs> &fs,
+                                       const QByteArray &options);
     void startReader(const QStringList &arguments = {QStringLiteral("T47_mem")});
     TForm1 &form() { return m_reader->Form1(); }
     QStringList display() const;
@@ -125,7 +126,7 @@ void TestAlibiRecords::init()
     qputenv("T47_COM1", m_scale->slavePath().toLocal8Bit());
     m_dialogs = std::make_unique<PdfDialogs>();
     m_dialogs->pdfFile = work(QStringLiteral("print.pdf"));
-    writeSettings(0);
+    QVERIFY(writeSettings(0));
 }
 
 void TestAlibiRecords::cleanup()
@@ -138,11 +139,11 @@ void TestAlibiRecords::cleanup()
 }
 
 // Port 1 without parity (a pty takes no parity) in the given framing mode.
-void TestAlibiRecords::writeSettings(int mode)
+bool TestAlibiRecords::writeSettings(int mode)
 {
-    writeFile(work(QStringLiteral("KORAB.SYS")),
-              "Tarnet\r\nSerielle Schnittstelle\r\n1\r\n9600\r\n8\r\n0\r\n" +
-                  QByteArray::number(mode) + "\r\n");
+    return writeFile(work(QStringLiteral("KORAB.SYS")),
+                     "Tarnet\r\nSerielle Schnittstelle\r\n1\r\n9600\r\n8\r\n0\r\n" +
+                         QByteArray::number(mode) + "\r\n");
 }
 
 void TestAlibiRecords::startReader(const QStringList &arguments)
@@ -216,7 +217,7 @@ void TestAlibiRecords::replies()
     QFETCH(QString, name);
 
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        writeFile(work(it.key()), it.value());
+        QVERIFY(writeFile(work(it.key()), it.value()));
     startReader();
     const QString title = applicationTitle();
     for (const QByteArray &reply : replies) {
@@ -314,14 +315,16 @@ void TestAlibiRecords::recordThatCannotBeStored()
 
 // A small file system over the working folder, which the program then finds
 // as its working folder, with the settings in it.
-void TestAlibiRecords::mountWorkFolder(std::optional<faultfs::TinyFs> &fs,
+bool TestAlibiRecords::mountWorkFolder(std::optional<faultfs::TinyFs> &fs,
                                        const QByteArray &options)
 {
     fs.emplace(m_work->path(), options);
-    QVERIFY2(fs->isValid(), qPrintable(fs->error()));
+    if (!fs->isValid()) {
+        qWarning("%s", qPrintable(fs->error()));
+        return false;
+    }
     // The working folder is the one under the mount until it is entered again.
-    QVERIFY(QDir::setCurrent(m_work->path()));
-    writeSettings(0);
+    return QDir::setCurrent(m_work->path()) && writeSettings(0);
 }
 
 // A record that cannot be stored is not in its file, not even in part: the
@@ -375,9 +378,10 @@ void TestAlibiRecords::storingFailsWithItsCause()
     if (cause == QLatin1String("size limit"))
         QVERIFY(QDir::setCurrent(m_work->path()));
     else
-        mountWorkFolder(fs, cause == QLatin1String("disk full") ? "size=16k" : "size=64k,mode=755");
+        QVERIFY(mountWorkFolder(fs, cause == QLatin1String("disk full") ? "size=16k"
+                                                                        : "size=64k,mode=755"));
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        writeFile(work(it.key()), it.value());
+        QVERIFY(writeFile(work(it.key()), it.value()));
     startReader();
 
     {
@@ -466,7 +470,7 @@ void TestAlibiRecords::showFile()
     startReader();
     const QString file = work(QStringLiteral("some.mem"));
     if (content != "<none>")
-        writeFile(file, content);
+        QVERIFY(writeFile(file, content));
     form().Memo->appendPlainText(QStringLiteral("left from before"));
     form().ShowAlibi(file);
 
@@ -496,8 +500,8 @@ void TestAlibiRecords::monthOfTheWindow()
     // The month's file is looked for in the program folder, not the working folder.
     QTemporaryDir programDir;
     form().ExeDir = programDir.path() + QLatin1Char('/');
-    writeFile(programDir.filePath(QStringLiteral("T47_0307.MEM")), lines({kTare}));
-    writeFile(work(QStringLiteral("T47_1299.MEM")), lines({kPlain}));
+    QVERIFY(writeFile(programDir.filePath(QStringLiteral("T47_0307.MEM")), lines({kTare})));
+    QVERIFY(writeFile(work(QStringLiteral("T47_1299.MEM")), lines({kPlain})));
 
     struct Case {
         int month, year;
@@ -522,7 +526,7 @@ void TestAlibiRecords::openFileButton()
 {
     startReader();
     const QString file = work(QStringLiteral("chosen.mem"));
-    writeFile(file, lines({kPreset}));
+    QVERIFY(writeFile(file, lines({kPreset})));
     m_dialogs->openAnswers << file << QString();
 
     form().SpeedButton1->click();
@@ -584,7 +588,7 @@ void TestAlibiRecords::printDisplay()
 {
     startReader();
     const QString file = work(QStringLiteral("T47_0307.MEM"));
-    writeFile(file, lines({kTare, kBadSum}));
+    QVERIFY(writeFile(file, lines({kTare, kBadSum})));
     form().ShowAlibi(file);
     form().AlibiName = QStringLiteral("MODUL.MEM"); // as after a download from the module
 
@@ -649,7 +653,7 @@ void TestAlibiRecords::readOut_data()
 void TestAlibiRecords::readOut()
 {
     QFETCH(int, mode);
-    writeSettings(mode);
+    QVERIFY(writeSettings(mode));
     m_scale->setMode(mode);
     m_scale->records = {kPlain, kTare, kBadSum, kPlain};
     startReader();
@@ -705,10 +709,10 @@ void TestAlibiRecords::readOutStopsWhenARecordCannotBeStored()
 void TestAlibiRecords::readOutGoesOnCleanlyAfterAFullDisk()
 {
     std::optional<faultfs::TinyFs> fs;
-    mountWorkFolder(fs, "size=16k");
+    QVERIFY(mountWorkFolder(fs, "size=16k"));
     const QString dec = work(QStringLiteral("T47_1226.MEM"));
     const QByteArray block = nearlyFullBlock();
-    writeFile(dec, block);
+    QVERIFY(writeFile(dec, block));
     QVERIFY(fs->fill());
     m_scale->records = {kPlain, kBadSum, kTare};
     startReader();

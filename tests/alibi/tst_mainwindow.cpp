@@ -64,9 +64,9 @@ class TstMainWindow : public QObject {
         const QString program = programDir() + QStringLiteral("/T47_mem");
         m_reader = std::make_unique<AlibiReader>(QStringList{program} + args, program);
     }
-    void writeSys(const QByteArray &content)
+    [[nodiscard]] bool writeSys(const QByteArray &content)
     {
-        writeFile(QDir::current().filePath(QStringLiteral("KORAB.SYS")), content);
+        return writeFile(QDir::current().filePath(QStringLiteral("KORAB.SYS")), content);
     }
     // The activation handler as the platform runs it: an error ends it and
     // shows the error box.
@@ -157,9 +157,9 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QStringList, portChoice);
         if (content.startsWith("exe:")) {
-            writeFile(programDir() + QStringLiteral("/KORAB.SYS"), content.mid(4));
+            QVERIFY(writeFile(programDir() + QStringLiteral("/KORAB.SYS"), content.mid(4)));
         } else if (content != "-") {
-            writeSys(content);
+            QVERIFY(writeSys(content));
         }
         for (const QString &p : portChoice)
             m_dialogs->portAnswers << (p == QLatin1String("pty") ? m_scale->slavePath() : p);
@@ -215,7 +215,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, hidden);
         QFETCH(bool, download);
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader(args);
         form().Memo->appendPlainText(QStringLiteral("old"));
         activate();
@@ -232,7 +232,7 @@ private slots:
     // Every activation returns the fields to today and empties the display.
     void activationResetsTheWindow()
     {
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         form().SpinEdit1->setValue(3);
         form().SpinEdit2->setValue(2006);
@@ -248,7 +248,7 @@ private slots:
 
     void ftpButtonClearsTheDeleteBox()
     {
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         Tfftp &ftp = m_reader->fftp();
         ftp.CheckBoxDel->setChecked(true);
@@ -270,7 +270,7 @@ private slots:
     // and sends the start character it could not send before.
     void failedWriteReopensOnLaterTick()
     {
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         // The ticks come from here alone: the scale's go-ahead must not let
         // a tick of the running timer send the request text meanwhile.
@@ -318,7 +318,7 @@ private slots:
         m_scale->records = {"000001171220261015000012.50kg0000.00  12345",
                             "000002171220261016000013.50kg0000.00  54321",
                             "000003171220261017000001.00kg0000.00  00042"};
-        writeSys(lines({"a", "b", "1", "9600", "8", "0", QByteArray::number(mode)}));
+        QVERIFY(writeSys(lines({"a", "b", "1", "9600", "8", "0", QByteArray::number(mode)})));
         makeReader({});
         activate();
         form().BSerClick();
@@ -343,7 +343,7 @@ private slots:
     void longFrameThenReadOut()
     {
         m_scale->records = {"000001171220261015000012.50kg0000.00  12345"};
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         activate();
         QByteArray junk(1 << 20, 'x');
@@ -377,8 +377,8 @@ private slots:
         QFETCH(bool, setUp);
         const QString path = programDir() + QStringLiteral("/Scale.ico");
         if (!icon.isEmpty())
-            writeFile(path, icon);
-        writeSys(kPtyFriendly);
+            QVERIFY(writeFile(path, icon));
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({QStringLiteral("/f")});
         form().SpinEdit1->setValue(QDate::currentDate().month() == 3 ? 4 : 3);
         const int before = form().SpinEdit1->value();
@@ -393,7 +393,7 @@ private slots:
     // about box, redo the set-up; a closed message box does not.
     void activationFromOwnWindows()
     {
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         m_reader->start();
         QTRY_VERIFY(form().ComPort->isOpen());
@@ -506,7 +506,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(bool, away);
         QFETCH(bool, setUp);
-        writeSys(kPtyFriendly);
+        QVERIFY(writeSys(kPtyFriendly));
         makeReader({});
         m_reader->start();
         QTRY_VERIFY(form().isActiveWindow());

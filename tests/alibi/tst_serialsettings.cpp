@@ -74,7 +74,7 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("KORAB.SYS"));
         if (!content.isEmpty())
-            writeFile(name, content);
+            QVERIFY(writeFile(name, content));
         SerialSettings s; // all 0, as before the first activation
         int raised = 0;
         try {

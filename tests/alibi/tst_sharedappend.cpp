@@ -181,7 +181,7 @@ void TestSharedAppend::twoProgramsStoreAtOnce()
                              {file, QStringLiteral("B"), QString::number(bCount), QString()});
     QVERIFY(a->waitForStarted() && b->waitForStarted());
     QVERIFY(b->waitForFinished(120000));
-    writeFile(file + QLatin1String(".stop"), "");
+    QVERIFY(writeFile(file + QLatin1String(".stop"), ""));
     QVERIFY(a->waitForFinished(120000));
     QCOMPARE(a->exitCode(), 0);
     QCOMPARE(b->exitCode(), 0);
@@ -268,7 +268,7 @@ void TestSharedAppend::tornEndGetsALineEnd()
     QFETCH(QStringList, shown);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("T47_0505.MEM"));
-    writeFile(file, before);
+    QVERIFY(writeFile(file, before));
     storeRecord(file, kText);
     QCOMPARE(readAll(file), after);
     QCOMPARE(shownLines(file), shown);
@@ -285,7 +285,7 @@ void TestSharedAppend::cutBackThatFailsLeavesALineOfItsOwn()
     const QString file = dir.filePath(QStringLiteral("T47_1226.MEM"));
     // 20 bytes short of a full block: a record's first 20 bytes fit.
     const QByteArray before = QByteArray(4096 - 20 - 2, 'x') + "\r\n";
-    writeFile(file, before);
+    QVERIFY(writeFile(file, before));
     if (!makeAppendOnly(file))
         QSKIP("this file system or these rights allow no append-only file");
     const auto cleanup = qScopeGuard([&] { clearAppendOnly(file); });
@@ -311,7 +311,7 @@ void TestSharedAppend::appendToAFileThatMayOnlyBeWritten()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("T47_1226.MEM"));
-    writeFile(file, lines({kPlain}));
+    QVERIFY(writeFile(file, lines({kPlain})));
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ExeOwner | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther));
@@ -329,7 +329,7 @@ void TestSharedAppend::lockWaitIsBounded()
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("held")));
-    writeFile(QFile::decodeName(path), "x");
+    QVERIFY(writeFile(QFile::decodeName(path), "x"));
     const int holder = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(holder >= 0);
     QCOMPARE(::flock(holder, LOCK_EX), 0);
@@ -356,7 +356,7 @@ void TestSharedAppend::lockMovesToAFileRenamedIntoPlace()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("MAC.TXT"));
     const QByteArray path = QFile::encodeName(name);
-    writeFile(name, "old");
+    QVERIFY(writeFile(name, "old"));
     const int holder = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(holder >= 0);
     QCOMPARE(::flock(holder, LOCK_EX), 0);
@@ -368,7 +368,7 @@ void TestSharedAppend::lockMovesToAFileRenamedIntoPlace()
     // The waiter has opened the old file once two descriptors name it.
     QTRY_COMPARE(openDescriptorsOf(old.st_ino), 2);
     const QString replacement = dir.filePath(QStringLiteral("new"));
-    writeFile(replacement, "new");
+    QVERIFY(writeFile(replacement, "new"));
     QCOMPARE(::rename(QFile::encodeName(replacement).constData(), path.constData()), 0);
     ::close(holder);
     waiter.join();

@@ -18,10 +18,13 @@ cd "$work"
 VQD_LOCAL_IP=127.0.0.1 QT_QPA_PLATFORM=xcb "$bin/VQD_en" >"$work/tool.log" 2>&1 & pids+=($!)
 wait_for 10 grep -q "127.0.0.255 <- 127.0.0.1:186  F0" "$work/sim.log" || fail "no discovery broadcast from port 186"
 win=""
-find_window() { win=$(xdotool search --name "^Velquard Config$" 2>/dev/null | head -1); [[ -n $win ]]; }
+find_window() { win=$(xdotool search --onlyvisible --name "^Velquard Config$" 2>/dev/null | head -1); [[ -n $win ]]; }
 wait_for 10 find_window || fail "main window not shown"
 expect_name "$win" "Velquard Config"
-sleep 0.5 # let both discovery replies arrive
+# Both modules have answered once the IP field shows the one that answered last.
+ip=""
+read_ip() { ip=$(clipboard_of "$win" 120 50); [[ $ip == 127.0.0.3 ]]; }
+wait_for 5 read_ip || fail "the IP field shows '$ip', not the module that answered last"
 
 xdotool windowfocus --sync "$win"
 xdotool key --window "$win" Return
@@ -48,7 +51,10 @@ expect_name "$win" "Velquard Config"
 # With no window manager the focus went with the window of the tool just ended.
 xdotool windowfocus --sync "$win"
 xdotool mousemove --window "$win" 30 8 click 1   # the "Service" menu
-sleep 0.3
+# Its popup is then the program's only other window on the screen.
+menu=""
+find_menu() { menu=$(xdotool search --onlyvisible --class "^Velquard$" 2>/dev/null | grep -vx "$win" | head -1); [[ -n $menu ]]; }
+wait_for 5 find_menu || fail "the Service menu did not open"
 xdotool key a                                   # "IP &Adresse"
 ipwin=""
 find_ip_window() { ipwin=$(xdotool search --name "^IP-Adresse in Baugruppe ändern$" 2>/dev/null | head -1); [[ -n $ipwin ]]; }

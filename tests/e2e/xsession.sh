@@ -3,6 +3,7 @@
 # script's own (Xvfb), and the names its windows get there. $log names the
 # file that a failure shows.
 bin=${VQD_BIN_DIR:?}
+source "${VQD_SOURCE_DIR:?}/scripts/waits.sh"
 # The X server's socket folder is the run's own (a mount namespace with a
 # tmpfs there): X servers of runs side by side all take display 0 and would
 # otherwise replace and remove each other's socket in the one shared folder.
@@ -18,11 +19,6 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm 
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; echo "--- $(basename "$log")"; cat "$log" 2>/dev/null || true; echo "0 passed, 1 failed"; exit 1; }
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local until=$((SECONDS + $1)); shift
-  until "$@"; do ((SECONDS < until)) || return 1; sleep 0.1; done
-}
 # expect_name WINDOW NAME: the name the window manager shows (_NET_WM_NAME),
 # which xdotool's search --name does not look at.
 expect_name() {
@@ -33,23 +29,10 @@ expect_name() {
 # read_response_list WINDOW: what the service tool's response list shows, in
 # $shown, copied through the clipboard.
 read_response_list() {
-  xdotool mousemove --window "$1" 150 340 click 1
-  xdotool key --window "$1" ctrl+a ctrl+c
+  local win=$1
   shown=""
-  clipboard() { shown=$(xclip -o -selection clipboard 2>/dev/null || true); [[ -n $shown ]]; }
-  wait_for 5 clipboard || fail "response list could not be read"
+  read_list() { shown=$(clipboard_of "$win" 150 340); [[ -n $shown ]]; }
+  wait_for 5 read_list || fail "response list could not be read"
 }
 
-# Xvfb picks a free display itself and names it once it listens: a number
-# picked here could clash with another run's display on the same machine.
-# -noreset: by default the server resets whenever its last client leaves (a
-# probe, a program the script ends), and a program starting meanwhile could
-# not connect or waited for ever on its connection.
-# -ardelay: no key repeats. xdotool presses and releases a key in two steps;
-# on a loaded machine it can stall between them for longer than the usual
-# 660 ms, and the server then typed the key again and again (a menu letter
-# that also names buttons: a window opened, then commands went out unasked).
-Xvfb -displayfd 3 -noreset -ardelay 60000 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
-wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb "$work" || fail "Xvfb did not start"

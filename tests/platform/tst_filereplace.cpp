@@ -156,9 +156,10 @@ const QList<QByteArray> kNewPool{"0000A1", "18", "programmed 17.12.2026"};
 // the name, the check looks at the file.
 struct Place {
     QString folder;
-    QString name;  // what the writer is given
-    QString file;  // the file behind it
-    QString other; // a second name of the file (hard link or symlink)
+    QString name;      // what the writer is given
+    QString file;      // the file behind it
+    QString other;     // a second name of the file (hard link or symlink)
+    bool ready = true; // the old content was written
 };
 
 Place makePlace(const QString &base, const QString &situation)
@@ -170,25 +171,25 @@ Place makePlace(const QString &base, const QString &situation)
     p.name = p.file;
     if (situation == QLatin1String("group share")) {
         setOwner(p.folder, kOwner.uid, kTechs, 0775);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kOwner.uid, kTechs, 0660);
     } else if (situation == QLatin1String("sticky folder")) {
         setOwner(p.folder, 0, 0, 01777);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kColleague.uid, kColleague.uid, 0666);
     } else if (situation == QLatin1String("read-only folder")) {
         setOwner(p.folder, 0, 0, 0755);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kTech.uid, kTech.uid, 0664);
     } else if (situation == QLatin1String("hard link")) {
         setOwner(p.folder, kTech.uid, kTech.uid, 0755);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kTech.uid, kTech.uid, 0644);
         p.other = p.folder + QStringLiteral("/POOL2.TXT");
         ::link(QFile::encodeName(p.file).constData(), QFile::encodeName(p.other).constData());
     } else if (situation == QLatin1String("symlink")) {
         setOwner(p.folder, kTech.uid, kTech.uid, 0755);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kTech.uid, kTech.uid, 0644);
         p.other = p.folder + QStringLiteral("/LINK.TXT");
         QFile::link(QStringLiteral("MACPOOL.TXT"), p.other);
@@ -197,11 +198,11 @@ Place makePlace(const QString &base, const QString &situation)
         setOwner(p.folder, kTech.uid, kTech.uid, 0755);
         p.file = p.name =
             p.folder + QLatin1Char('/') + QString(251, QLatin1Char('P')) + QStringLiteral(".TXT");
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kTech.uid, kTech.uid, 0644);
     } else { // "own file"
         setOwner(p.folder, kTech.uid, kTech.uid, 0755);
-        writeFile(p.file, lines(kOldPool));
+        p.ready = writeFile(p.file, lines(kOldPool));
         setOwner(p.file, kTech.uid, kTech.uid, 0640);
     }
     return p;
@@ -277,6 +278,7 @@ private slots:
         const auto base = openBase();
         QVERIFY(base->isValid());
         const Place place = makePlace(base->path(), situation);
+        QVERIFY(place.ready);
         const Owner before = ownerOf(place.file);
         const QStringList entriesBefore = entries(place.folder);
         QCOMPARE(accessFor(personCalled(user), place.file), 0);
@@ -303,7 +305,7 @@ private slots:
     {
         QTest::addColumn<QString>("via");
         QTest::addColumn<int>("code");
-        QTest::newRow("rewrite") << "rewrite" << fileio::kWriteError;
+        QTest::newRow("rewrite") << "rewrite" << int(fileio::kWriteError);
         QTest::newRow("download") << "download" << kDownloadFailed;
     }
     void failedWriteInPlaceBringsTheOldBytesBack()
@@ -321,7 +323,7 @@ private slots:
         for (int i = 0; i < 200; ++i)
             old << QByteArray::number(i).rightJustified(40, '0');
         const QString file = folder + QStringLiteral("/T47_1226.MEM");
-        writeFile(file, lines(old));
+        QVERIFY(writeFile(file, lines(old)));
         setOwner(file, kTech.uid, kTech.uid, 0644);
         QVERIFY(fs.fill());
         const QStringList entriesBefore = entries(folder);
@@ -354,6 +356,7 @@ private slots:
         const auto base = openBase();
         QVERIFY(base->isValid());
         const Place place = makePlace(base->path(), situation);
+        QVERIFY(place.ready);
         const QStringList entriesBefore = entries(place.folder);
         QList<QByteArray> content;
         for (int i = 0; i < 2000; ++i)
@@ -399,8 +402,8 @@ private slots:
     {
         QTest::addColumn<QString>("via");
         QTest::addColumn<int>("code");
-        QTest::newRow("append") << "append" << fileio::kWriteError;
-        QTest::newRow("rewrite") << "rewrite" << fileio::kWriteError;
+        QTest::newRow("append") << "append" << int(fileio::kWriteError);
+        QTest::newRow("rewrite") << "rewrite" << int(fileio::kWriteError);
         QTest::newRow("download") << "download" << kDownloadFailed;
     }
     void sizeLimitIsAWriteError()
@@ -410,7 +413,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath(QStringLiteral("T47_1226.MEM"));
-        writeFile(file, lines(kOldPool));
+        QVERIFY(writeFile(file, lines(kOldPool)));
         QList<QByteArray> many;
         for (int i = 0; i < 200; ++i)
             many << QByteArray(40, 's');

@@ -98,7 +98,7 @@ void TestFtpTransfer::nameList()
     QTemporaryDir work;
     QStringList options;
     if (!listing.isNull()) {
-        writeFile(work.filePath("listing"), listing);
+        QVERIFY(writeFile(work.filePath("listing"), listing));
         options << "--listing" << work.filePath("listing");
     }
     FtpSessionFixture s;
@@ -132,12 +132,12 @@ void TestFtpTransfer::transferBytesExact()
     FtpSessionFixture s;
     QVERIFY2(s.open(), qPrintable(s.errorString()));
 
-    writeFile("up.bin", content);
+    QVERIFY(writeFile("up.bin", content));
     s.client.upload("up.bin", "VQD.TMP");
     QCOMPARE(s.server.fileBytes("VQD.TMP"), content);
 
     // An existing, longer local file is replaced, not patched.
-    writeFile("down.bin", QByteArray(20000, 'J'));
+    QVERIFY(writeFile("down.bin", QByteArray(20000, 'J')));
     s.client.download("VQD.TMP", "down.bin");
     QCOMPARE(readAll("down.bin"), content);
 
@@ -209,14 +209,14 @@ void TestFtpTransfer::transferFailures()
     QFETCH(bool, stillConnected);
 
     QTemporaryDir work;
-    writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n");
+    QVERIFY(writeFile(work.filePath("listing"), "A.MEM\r\nB.MEM\r\nC.MEM\r\n"));
     FtpSessionFixture s;
     // Short: the stalling rows' server pauses far longer.
     QVERIFY2(
         s.open(options + QStringList{"--listing", work.filePath("listing")}, Login::Now, 500ms),
         qPrintable(s.errorString()));
     QVERIFY(s.server.putFile("REMOTE.MEM", randomBytes(5000)));
-    writeFile("local.mem", "old local file");
+    QVERIFY(writeFile("local.mem", "old local file"));
 
     const QString message = raisedBy([&] {
         if (type == CmdType::NameList)
@@ -301,7 +301,7 @@ void TestFtpTransfer::shortLocalWriteKeepsLocalFile()
     FtpSessionFixture s;
     QVERIFY2(s.open(), qPrintable(s.errorString()));
     QVERIFY(s.server.putFile("R.MEM", randomBytes(size)));
-    writeFile("local.mem", "old local file");
+    QVERIFY(writeFile("local.mem", "old local file"));
 
     rlimit saved{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
@@ -399,7 +399,7 @@ void TestFtpTransfer::uploadToStalledServerEndsInTime()
     // longer than the time-out.
     FtpSessionFixture s;
     QVERIFY2(s.open({"--pace", "1000:30"}, Login::Now, 300ms), qPrintable(s.errorString()));
-    writeFile("big.bin", randomBytes(16 * 1024 * 1024));
+    QVERIFY(writeFile("big.bin", randomBytes(16 * 1024 * 1024)));
 
     const QString message = raisedBy([&] { s.client.upload("big.bin", "BIG.BIN"); });
     QVERIFY2(message.contains("stalled: nothing for 300 ms"), qPrintable(message));

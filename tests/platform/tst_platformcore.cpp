@@ -216,7 +216,7 @@ void TestPlatformCore::typingLimitKeepsProgramText()
     QCOMPARE(edit.text(), QStringLiteral("12345"));
     edit.setText(QStringLiteral("a text longer than five"));
     QCOMPARE(edit.text(), QStringLiteral("a text longer than five"));
-    edit.setCursorPosition(edit.text().size());
+    edit.setCursorPosition(int(edit.text().size()));
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QCOMPARE(edit.text(), QStringLiteral("a text longer than fiv"));
     QTest::keyClicks(&edit, QStringLiteral("x"));

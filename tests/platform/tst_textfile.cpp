@@ -5,7 +5,6 @@
 #include "valscan.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,20 +22,11 @@ constexpr int kLineBytes = 45;
 // A file whose last 4 KiB block has room for one such line but not two.
 const QByteArray kNearlyFullBlock = QByteArray(4096 - 60 - 2, 'x') + "\r\n";
 
-QByteArray contentOf(const QString &path)
+// The file holds the content, with the rights given; false when it can't.
+[[nodiscard]] bool put(const QString &path, const QByteArray &content,
+                       QFile::Permissions rights = {})
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &content, QFile::Permissions rights = {})
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-    f.close();
-    if (rights)
-        QVERIFY(f.setPermissions(rights));
+    return writeFile(path, content) && (!rights || QFile::setPermissions(path, rights));
 }
 
 // Everything a folder holds, hidden names too: a failed write leaves nothing behind.
@@ -73,12 +63,9 @@ class TstTextFile : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString write(const QByteArray &content)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("f.txt"));
-        writeFile(path, content);
-        return path;
-    }
+    // The test file, holding the content; false when it can't be written.
+    [[nodiscard]] bool write(const QByteArray &content) { return writeFile(file(), content); }
+    QString file() const { return m_dir.filePath(QStringLiteral("f.txt")); }
 
 private slots:
     void val_data()
@@ -189,7 +176,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QList<int>, values);
         QFETCH(int, failsAt);
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         for (int i = 0; i < values.size(); ++i) {
             if (i == failsAt) {
@@ -232,7 +220,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, maxLen);
         QFETCH(QList<QByteArray>, lines);
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         QList<QByteArray> got;
         while (!f.eof())
@@ -280,7 +269,8 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(int, code);
-        const QString existing = write("1\r\n");
+        QVERIFY(write("1\r\n"));
+        const QString existing = file();
         TextFile f;
         try {
             if (step == "reset missing") {
@@ -386,8 +376,8 @@ private slots:
                                             : QByteArray("size=64k,mode=755"));
         QVERIFY2(fs.isValid(), qPrintable(fs.error()));
         const QString existing = dir->filePath(QStringLiteral("f.txt"));
-        put(existing, "old\r\n",
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        QVERIFY(put(existing, "old\r\n",
+                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
         if (cause == QLatin1String("read-only"))
             QVERIFY(fs.setReadOnly(true));
         const QStringList before = entries(dir->path());
@@ -408,7 +398,7 @@ private slots:
         QVERIFY2(raised, "no error raised");
         QCOMPARE(raised->code(), code);
         QCOMPARE(raised->message(), text + QStringLiteral(": ") + name);
-        QCOMPARE(contentOf(existing), QByteArray("old\r\n"));
+        QCOMPARE(readAll(existing), QByteArray("old\r\n"));
         QCOMPARE(entries(dir->path()), before);
     }
 
@@ -457,7 +447,7 @@ private slots:
         }
         const QString name = dir->filePath(QStringLiteral("T47_1226.MEM"));
         if (before != "<missing>")
-            put(name, before);
+            QVERIFY(put(name, before));
         if (fs)
             QVERIFY(fs->fill());
         const QStringList entriesBefore = entries(dir->path());
@@ -492,7 +482,7 @@ private slots:
             }
             QCOMPARE(closeRaised, step == QLatin1String("rewrite"));
         }
-        QCOMPARE(contentOf(name), after);
+        QCOMPARE(readAll(name), after);
         QCOMPARE(entries(dir->path()), entriesBefore);
 
         // The fault gone, the next line follows the last whole one.
@@ -505,7 +495,7 @@ private slots:
             again.rewrite();
         again.writeLine(kLine);
         again.close();
-        QCOMPARE(contentOf(name),
+        QCOMPARE(readAll(name),
                  (step == QLatin1String("append") ? after : QByteArray()) + kLine + "\r\n");
     }
 
@@ -524,7 +514,7 @@ private slots:
         QVERIFY(dir->isValid());
         const QString file = dir->filePath(QStringLiteral("f.txt"));
         const QFile::Permissions rights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        put(file, "old line\r\nsecond\r\n", rights);
+        QVERIFY(put(file, "old line\r\nsecond\r\n", rights));
         QString name = file;
         if (how == QLatin1String("link")) {
             name = dir->filePath(QStringLiteral("link.txt"));
@@ -542,7 +532,7 @@ private slots:
             f.writeLine("new");
             f.close();
         }
-        QCOMPARE(contentOf(file), QByteArray("new\r\n"));
+        QCOMPARE(readAll(file), QByteArray("new\r\n"));
         QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
                  rights & ~(QFile::ReadUser | QFile::WriteUser));
         QCOMPARE(QFileInfo(file).ownerId(), how == QLatin1String("user") ? 65534u : 0u);
@@ -553,7 +543,8 @@ private slots:
 
     void existsIsForFilesOnly()
     {
-        QVERIFY(TextFile::exists(write("x")));
+        QVERIFY(write("x"));
+        QVERIFY(TextFile::exists(file()));
         QVERIFY(!TextFile::exists(m_dir.path()));
         QVERIFY(!TextFile::exists(m_dir.filePath("nothing")));
     }
@@ -564,7 +555,8 @@ private slots:
         QByteArray content;
         for (int i = 0; i < 65535; ++i)
             content += QByteArray::number(i).rightJustified(6, '0') + "0107202612000012345kg\r\n";
-        TextFile f(write(content));
+        QVERIFY(write(content));
+        TextFile f(file());
         f.reset();
         int n = 0;
         QByteArray last;

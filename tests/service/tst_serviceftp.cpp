@@ -34,6 +34,7 @@ const QString kModule = QStringLiteral("127.0.0.21");
 const QStringList kAccount{QStringLiteral("--user"), QStringLiteral("A:RUR")};
 
 // A service tool aimed at the module's address, working in a fresh folder.
+// A case checks ready() (or serve()) before it goes on.
 struct Rig {
     enum class Waits { Generous, Designed };
 
@@ -44,7 +45,7 @@ struct Rig {
         m.address = QHostAddress(kModule);
         m.silent = true;
         if (!sim.addModule(m))
-            qFatal("cannot bind the simulated module");
+            m_setUpError = QStringLiteral("cannot bind the simulated module");
         tool = std::make_unique<ServiceTool>(QStringList{"VQD_en"}, Edition::English);
         tool->Form1().ComboBoxIP->setEditText(kModule);
         // The server here is a process beside others on a busy machine, not
@@ -52,8 +53,17 @@ struct Rig {
         if (waits == Waits::Generous)
             tool->fftp().setExchangeTimeout(FtpSessionFixture::kGenerousTimeout);
     }
-    bool serve(const QStringList &options = kAccount)
+    // Whether the simulated module is in place; says why not.
+    [[nodiscard]] bool ready() const
     {
+        if (!m_setUpError.isEmpty())
+            qWarning("%s", qPrintable(m_setUpError));
+        return m_setUpError.isEmpty();
+    }
+    [[nodiscard]] bool serve(const QStringList &options = kAccount)
+    {
+        if (!ready())
+            return false;
         const bool ok = server.start(options, kModule, 21);
         if (!ok)
             qWarning() << server.errorString();
@@ -73,6 +83,9 @@ struct Rig {
     SimModuleSet sim;
     FtpServerFixture server;
     std::unique_ptr<ServiceTool> tool;
+
+private:
+    QString m_setUpError;
 };
 
 } // namespace
@@ -145,6 +158,7 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
     QFETCH(bool, localCopy);
     QFETCH(QString, status);
     Rig rig;
+    QVERIFY(rig.ready());
     if (fault == QLatin1String("user B"))
         QVERIFY(rig.serve({"--user", "B:RUR"}));
     else if (fault == QLatin1String("no file"))
@@ -160,7 +174,7 @@ void TestServiceFtp::failedFetchShowsLocalCopyOrNothing()
     }
     const QByteArray old("old=1\r\n");
     if (localCopy)
-        writeFile(rig.local("VQD.INI"), old);
+        QVERIFY(writeFile(rig.local("VQD.INI"), old));
     TFcmd &cmd = rig.tool->Fcmd();
     cmd.showForm();
     QCOMPARE(cmd.lines(), localCopy ? QStringList{"old=1"} : QStringList{"; no data"});
@@ -286,7 +300,7 @@ void TestServiceFtp::sendWithEmptyTextUploadsFileUnchanged()
     QVERIFY(rig.serve());
     TFcmd &cmd = rig.tool->Fcmd();
     cmd.Memo1->clear();
-    writeFile(rig.local("VQD.INI"), "kept\r\n");
+    QVERIFY(writeFile(rig.local("VQD.INI"), "kept\r\n"));
     cmd.BitBtn2->click();
     QCOMPARE(readAll(rig.local("VQD.INI")), QByteArray("kept\r\n"));
     QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("kept\r\n"));
@@ -297,7 +311,7 @@ void TestServiceFtp::openLocalFileThenSend()
     Rig rig;
     QVERIFY(rig.serve());
     const QString other = rig.local("elsewhere.ini");
-    writeFile(other, "x=1\r\ny=2\r\n");
+    QVERIFY(writeFile(other, "x=1\r\ny=2\r\n"));
     TFcmd &cmd = rig.tool->Fcmd();
     rig.dialogs.openAnswers << QString(); // cancelled: nothing changes
     cmd.SpeedButton1->click();
@@ -325,6 +339,7 @@ void TestServiceFtp::openLocalFileThenSend()
 void TestServiceFtp::printsOneLinePerLine()
 {
     Rig rig;
+    QVERIFY(rig.ready());
     TFcmd &cmd = rig.tool->Fcmd();
     rig.dialogs.pdfFile = rig.local("out.pdf");
     cmd.Memo1->clear();
@@ -369,7 +384,7 @@ void TestServiceFtp::firmwareUploadReplacesFirmware()
     QByteArray firmware;
     for (int i = 0; i < 70000; ++i)
         firmware.append(char(i * 7));
-    writeFile(rig.local("VQD_G2.EXE"), firmware);
+    QVERIFY(writeFile(rig.local("VQD_G2.EXE"), firmware));
     Tfftp &ftp = rig.tool->fftp();
     rig.dialogs.openAnswers << rig.local("VQD_G2.EXE");
     ftp.SpeedButton1->click();
@@ -402,6 +417,7 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     QFETCH(QByteArray, firmwareAfter);
     QFETCH(bool, tmpLeft);
     Rig rig;
+    QVERIFY(rig.ready());
     QStringList options = kAccount;
     if (fault == QLatin1String("rnfr"))
         options << "--reply"
@@ -410,7 +426,7 @@ void TestServiceFtp::firmwareUploadStopsAtFirstFailure()
     if (fault != QLatin1String("no old"))
         QVERIFY(rig.server.putFile(QStringLiteral("VQD_G1.EXE"), "old firmware"));
     if (fault != QLatin1String("no local"))
-        writeFile(rig.local("NEW.EXE"), "new firmware");
+        QVERIFY(writeFile(rig.local("NEW.EXE"), "new firmware"));
     Tfftp &ftp = rig.tool->fftp();
     ftp.EditSW->setText(rig.local("NEW.EXE"));
     ftp.show();
@@ -462,7 +478,7 @@ void TestServiceFtp::refusedQuitAfterTheExchange()
         cmd.BitBtn2->click();
         QCOMPARE(rig.server.fileBytes(QStringLiteral("VQD.INI")), QByteArray("b=2\r\n"));
     } else {
-        writeFile(rig.local("NEW.EXE"), "new firmware");
+        QVERIFY(writeFile(rig.local("NEW.EXE"), "new firmware"));
         ftp.EditSW->setText(rig.local("NEW.EXE"));
         ftp.show();
         ftp.BitBtnOK->click();

@@ -98,20 +98,23 @@ void TestServiceRules::twoDigitText_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("1") << 1 << QByteArray("01");
-    QTest::newRow("9") << 9 << QByteArray("09");
-    QTest::newRow("10") << 10 << QByteArray("10");
-    QTest::newRow("36") << 36 << QByteArray("36");
-    QTest::newRow("three digits keep the first two") << 123 << QByteArray("12");
-    QTest::newRow("negative") << -5 << QByteArray("-5");
+    QTest::addColumn<QByteArray>("frequency"); // the frequency-channel command
+    QTest::newRow("1") << 1 << QByteArray("01") << QByteArray("F301");
+    QTest::newRow("9") << 9 << QByteArray("09") << QByteArray("F309");
+    QTest::newRow("10") << 10 << QByteArray("10") << QByteArray("F310");
+    QTest::newRow("36") << 36 << QByteArray("36") << QByteArray("F336");
+    QTest::newRow("three digits keep the first two")
+        << 123 << QByteArray("12") << QByteArray("F312");
+    QTest::newRow("negative") << -5 << QByteArray("-5") << QByteArray("F3-5");
 }
 
 void TestServiceRules::twoDigitText()
 {
     QFETCH(int, value);
     QFETCH(QByteArray, text);
+    QFETCH(QByteArray, frequency);
     QCOMPARE(commands::twoDigitText(value), text);
-    QCOMPARE(commands::frequencyCommand(value), "F3" + text);
+    QCOMPARE(commands::frequencyCommand(value), frequency);
 }
 
 void TestServiceRules::splitIpReply_data()
@@ -120,21 +123,25 @@ void TestServiceRules::splitIpReply_data()
     QTest::addColumn<QByteArray>("ip");
     QTest::addColumn<QByteArray>("mask");
     QTest::addColumn<QByteArray>("gate");
+    QTest::addColumn<QByteArray>("change"); // what "Change" sends for these fields
     QTest::newRow("three fields") << QByteArray("F6127.0.0.7_255.255.0.0_127.0.0.1")
                                   << QByteArray("127.0.0.7") << QByteArray("255.255.0.0")
-                                  << QByteArray("127.0.0.1");
-    QTest::newRow("code only") << QByteArray("F6") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("no underscore")
-        << QByteArray("F6abc") << QByteArray() << QByteArray() << QByteArray("abc");
-    QTest::newRow("one underscore")
-        << QByteArray("F6a_b") << QByteArray("a") << QByteArray() << QByteArray("b");
+                                  << QByteArray("127.0.0.1")
+                                  << QByteArray("F7127.0.0.7_255.255.0.0_127.0.0.1;FF");
+    QTest::newRow("code only") << QByteArray("F6") << QByteArray() << QByteArray() << QByteArray()
+                               << QByteArray("F7__;FF");
+    QTest::newRow("no underscore") << QByteArray("F6abc") << QByteArray() << QByteArray()
+                                   << QByteArray("abc") << QByteArray("F7__abc;FF");
+    QTest::newRow("one underscore") << QByteArray("F6a_b") << QByteArray("a") << QByteArray()
+                                    << QByteArray("b") << QByteArray("F7a__b;FF");
     QTest::newRow("more underscores stay in the gateway")
-        << QByteArray("F6a_b_c_d_e") << QByteArray("a") << QByteArray("b") << QByteArray("c_d_e");
-    QTest::newRow("leading underscore")
-        << QByteArray("F6_m_g") << QByteArray() << QByteArray("m") << QByteArray("g");
+        << QByteArray("F6a_b_c_d_e") << QByteArray("a") << QByteArray("b") << QByteArray("c_d_e")
+        << QByteArray("F7a_b_c_d_e;FF");
+    QTest::newRow("leading underscore") << QByteArray("F6_m_g") << QByteArray() << QByteArray("m")
+                                        << QByteArray("g") << QByteArray("F7_m_g;FF");
     QTest::newRow("long fields kept whole")
         << QByteArray("F6123456789012345678_m_g") << QByteArray("123456789012345678")
-        << QByteArray("m") << QByteArray("g");
+        << QByteArray("m") << QByteArray("g") << QByteArray("F7123456789012345678_m_g;FF");
 }
 
 void TestServiceRules::splitIpReply()
@@ -143,13 +150,12 @@ void TestServiceRules::splitIpReply()
     QFETCH(QByteArray, ip);
     QFETCH(QByteArray, mask);
     QFETCH(QByteArray, gate);
+    QFETCH(QByteArray, change);
     const commands::IpSettings s = commands::splitIpReply(reply);
     QCOMPARE(s.ip, ip);
     QCOMPARE(s.mask, mask);
     QCOMPARE(s.gate, gate);
-    // What "Change" sends for these fields.
-    QCOMPARE(commands::ipChangeCommand(s.ip, s.mask, s.gate),
-             "F7" + ip + "_" + mask + "_" + gate + ";FF");
+    QCOMPARE(commands::ipChangeCommand(s.ip, s.mask, s.gate), change);
 }
 
 void TestServiceRules::route_data()
