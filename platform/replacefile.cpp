@@ -216,7 +216,11 @@ int Replacement::commit()
 
 int Replacement::putNew()
 {
-    // A new file has no old content to lose: it is not synced first.
+    // On disk before it has its name: a downloaded record file may be deleted
+    // on the module next, and a name over a half-written file would pass
+    // for a whole one after a crash.
+    if (const int err = syncFile(m_fd))
+        return fail(err, kWriteError);
     if (!m_staged.isEmpty()) {
         if (::rename(m_staged.constData(), m_target.constData()) != 0)
             return fail(errno, kAccessDenied);

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -339,6 +341,58 @@ private slots:
     }
 
     // A writer killed half-way leaves the old file whole and no temporary file.
+    // The new content reaches the disk before the file is under its name, for
+    // a new file as for one replaced: a record file fetched may be deleted on
+    // the module next. Seen from outside: the writer, run under strace.
+    void contentIsOnDiskBeforeItHasItsName_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<bool>("existing");
+        for (const char *via : {"rewrite", "download"}) {
+            QTest::addRow("%s, new file", via) << via << false;
+            QTest::addRow("%s, replaced file", via) << via << true;
+        }
+    }
+    void contentIsOnDiskBeforeItHasItsName()
+    {
+        QFETCH(QString, via);
+        QFETCH(bool, existing);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("T47_1226.MEM"));
+        if (existing)
+            QVERIFY(writeFile(file, lines(kOldPool)));
+        const QString trace = dir.filePath(QStringLiteral("trace"));
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VQD_REPLACE_PROBE"), via + QLatin1Char(':') + file);
+        writer.setProcessEnvironment(env);
+        writer.start(strace,
+                     {QStringLiteral("-f"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                      QStringLiteral("trace=fsync,fdatasync,link,linkat,rename,"
+                                     "renameat,renameat2"),
+                      QCoreApplication::applicationFilePath()});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(readAll(file), lines(kNewPool));
+        // The first call that names the file comes after a sync.
+        const QList<QByteArray> calls = readAll(trace).split('\n');
+        const QByteArray named = "/T47_1226.MEM\"";
+        const auto naming = std::find_if(calls.begin(), calls.end(), [&](const QByteArray &c) {
+            return c.contains(named) && !c.contains(" = -1 ");
+        });
+        QVERIFY2(naming != calls.end(), readAll(trace).constData());
+        QVERIFY2(std::any_of(calls.begin(), naming,
+                             [](const QByteArray &c) {
+                                 return (c.contains("fsync(") || c.contains("fdatasync(")) &&
+                                        c.contains(" = 0");
+                             }),
+                 readAll(trace).constData());
+    }
+
     void killedWriterLeavesNothingBehind_data()
     {
         QTest::addColumn<QString>("situation");
@@ -483,5 +537,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFileReplace)
+// With VQD_REPLACE_PROBE set to "rewrite:FILE" or "download:FILE", the binary
+// only writes the new pool there (see contentIsOnDiskBeforeItHasItsName).
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString probe = qEnvironmentVariable("VQD_REPLACE_PROBE");
+    if (!probe.isEmpty()) {
+        const qsizetype colon = probe.indexOf(QLatin1Char(':'));
+        return replaceContent(probe.left(colon), probe.mid(colon + 1), kNewPool);
+    }
+    TstFileReplace test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filereplace.moc"
