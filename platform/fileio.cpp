@@ -31,6 +31,24 @@ int openFile(const QByteArray &path, int flags, mode_t mode)
     return fd;
 }
 
+int writeAt(int fd, const char *p, qint64 n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t done = at < 0 ? ::write(fd, p, size_t(n)) : ::pwrite(fd, p, size_t(n), at);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return errno;
+        if (done == 0)
+            return ENOSPC;
+        p += done;
+        n -= done;
+        if (at >= 0)
+            at += done;
+    }
+    return 0;
+}
+
 void keepFileSizeLimitAWriteError()
 {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -196,19 +214,8 @@ int OutputFile::write(const QByteArray &piece)
         return ioCode(errno, m_name, kWriteError);
     m_good = st.st_size;
     const QByteArray out = lineStart(m_good) + piece;
-    const char *p = out.constData();
-    qsizetype left = out.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failWrite(errno);
-        if (n == 0)
-            return failWrite(ENOSPC);
-        p += n;
-        left -= n;
-    }
+    if (const int err = writeAt(m_fd, out.constData(), out.size(), -1))
+        return failWrite(err);
     m_good += off_t(out.size());
     return 0;
 }

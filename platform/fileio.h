@@ -38,6 +38,10 @@ QString ioErrorMessage(int code, const QString &name);
 // open(2), closed on exec and retried when a signal interrupts it.
 int openFile(const QByteArray &path, int flags, mode_t mode = 0);
 
+// All n bytes at the offset at, or where the file stands when at is -1 (a
+// device, an append); 0 or the system error (ENOSPC when nothing more goes).
+[[nodiscard]] int writeAt(int fd, const char *p, qint64 n, off_t at);
+
 // A file-size limit (ulimit -f) then fails the write with EFBIG,
 // which is the write error, instead of ending the program with SIGXFSZ.
 // Every program calls it first thing.

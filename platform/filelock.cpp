@@ -1,5 +1,7 @@
 #include "filelock.h"
 
+#include "fileio.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -28,10 +30,7 @@ int openLocked(const QByteArray &path, int flags, mode_t mode, std::chrono::mill
     // Short pauses first, since a lock is mostly held for a single record.
     qint64 pause = 1;
     for (;;) {
-        int fd;
-        do {
-            fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = openFile(path, flags, mode);
         if (fd < 0)
             return -1;
         int err = 0;

@@ -32,26 +32,6 @@ QByteArray shortName()
     return name;
 }
 
-// All n bytes at the offset at, or where the file stands when at is -1 (a
-// device); 0 or the system error.
-int writeAt(int fd, const char *p, qint64 n, off_t at)
-{
-    while (n > 0) {
-        const ssize_t done = at < 0 ? ::write(fd, p, size_t(n)) : ::pwrite(fd, p, size_t(n), at);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            return errno;
-        if (done == 0)
-            return ENOSPC;
-        p += done;
-        n -= done;
-        if (at >= 0)
-            at += done;
-    }
-    return 0;
-}
-
 // Reads what is there up to n bytes from at; 0 or the system error.
 int readAt(int fd, char *p, qint64 n, off_t at, qint64 *got)
 {
@@ -314,8 +294,9 @@ int Replacement::putInPlace()
     if (!err)
         err = syncFile(fd);
     if (err) {
-        // The old bytes fit into the blocks they had.
-        writeAt(fd, old.constData(), old.size(), 0);
+        // The old bytes fit into the blocks they had; the first failure is
+        // the one reported.
+        [[maybe_unused]] const int restored = writeAt(fd, old.constData(), old.size(), 0);
         [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(old.size()));
         syncFile(fd);
     }
